@@ -1,0 +1,42 @@
+// board.h — board state, the move rule, shortest solutions, puzzle
+// generation, solution playback and the program's random numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "io.h"
+
+// ---- Random numbers: one seeded generator for the whole program ---------
+void SeedRandom(unsigned seed);
+int RandomNumber();  // 0..32767, the same sequence on every machine
+
+// ---- Board state --------------------------------------------------------
+extern uint16_t boardsize;
+extern uint16_t steps;
+extern uint16_t board[5], startboard[5], clicked[5], startclicked[5];
+extern uint16_t saveboard[5], savestartboard[5], saveclicked[5], savestartclicked[5];
+extern uint16_t savesolutions[256][14];
+extern uint16_t saveboardsize, savesteps;
+
+// The null patterns of the current size and the last shortest solution.
+extern uint16_t solutions[256][14];
+extern uint16_t solution[5];
+
+void Change(int x, int y);
+void ChangeRandom();
+void ResetBoard();
+int CheckGameOver();
+void SaveGame();
+void RestoreGame();
+void InitBoard();
+void ReadGameSettings(const char *path);  // the game.dat part of InitBoard
+
+void DrawBoard();
+void PushFace(int x, int y);
+void UnPushFace(int x, int y);
+
+int GetMinSteps();
+void NewGame();
+
+int Solve(ButtonList solvemenu);
+void Hint();

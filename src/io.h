@@ -1,0 +1,36 @@
+// io.h — buttons and button lists, input polling, text and number entry.
+#pragma once
+
+#include <cstdint>
+
+#include "keyboard.h"
+
+struct button {
+    int16_t left, right, top, bottom;
+    int16_t index;
+    int16_t keychar;
+    int16_t pushed;
+    int16_t textsize;
+    ScanCode keyscan;
+    char *string;
+    button *next;
+};
+using ButtonList = button *;
+
+ButtonList CreateButton(int left, int top, int right, int bottom, const char *string, int keychar,
+                        int index);
+void DrawButtons(ButtonList list);
+void EraseButtons(ButtonList list);
+void DestroyButtons(ButtonList list);
+
+int CheckButtonInput(ButtonList buttonlist);
+int CheckGameInput(int *lastx, int *lasty);
+
+uint32_t InputNum(int x, int y, uint32_t minnum, uint32_t maxnum);
+uint32_t MainInputNum(int x, int y, uint32_t minnum, uint32_t maxnum);
+ScanString InputScanString(int x, int y, int maxlength);
+void ChangeScanString(int x, int y, int maxlength, ScanString scanstring);
+void PutScanText(int x, int y, const ScanCode *scanstring);
+void PutScanChar(int x, int y, ScanCode scancode);
+void PutInt(int x, int y, int16_t num);
+void PutLong(int x, int y, int32_t num);

@@ -1,0 +1,7 @@
+// main.h — start-up and shutdown.
+#pragma once
+
+extern int mousebuttons;
+
+int Startup();
+void Cleanup();

@@ -1,0 +1,131 @@
+// platform.h — the one seam between the game and the machine it runs on.
+//
+// Everything above this header is the game: plain functions over global
+// state, written as if for a 320x200 256-colour screen with a PC keyboard
+// and a mouse driver. Everything below it is one of two backends: the SDL2
+// window, or the headless one with a virtual clock and scripted input.
+// Nothing above this header includes SDL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- Start-up options (filled by main from the command line) -------------
+
+struct PlatformOptions {
+    bool headless = false;        // no window: virtual clock, scripted input
+    std::string script;           // headless input script ("" = none)
+    bool haveSeed = false;        // --seed given
+    unsigned seed = 0;
+    bool noMouse = false;         // pretend no mouse driver is installed
+};
+
+// Parses the command line. Returns 0 on success; otherwise prints the reason
+// to stderr and returns the exit status the program should end with.
+int I_ParseArgs(int argc, char **argv, PlatformOptions &opts);
+
+// Chooses the backend and, for a script, reads and checks it. Returns 0 on
+// success or an exit status (2 for a malformed script, after printing the
+// line number). Must be called before anything else below.
+int I_Init(const PlatformOptions &opts);
+const PlatformOptions &I_Options();
+
+// ---- Display: page 0 and the palette ------------------------------------
+
+constexpr int SCREENWIDTH = 320;
+constexpr int SCREENHEIGHT = 200;
+constexpr int SCREENBYTES = SCREENWIDTH * SCREENHEIGHT;
+
+// Page 0: what the player sees, one palette index per pixel.
+extern uint8_t I_Screen[SCREENBYTES];
+
+// Opens the display for mode 0x13 (returns non-zero on success, 0 when no
+// display can be had) or closes it for any other mode (text mode: the
+// display goes back to its owner). Mirrors the BIOS mode switch.
+int I_SetVideoMode(int mode);
+
+// One DAC register; r, g, b are 6-bit (0..63), higher bits are ignored.
+void I_SetPaletteEntry(int index, int r, int g, int b);
+// The current hardware palette, 256 x (r, g, b), 6-bit components.
+const uint8_t *I_Palette();
+
+// Writes page 0 as an 8-bit indexed PNG with the current palette.
+// Returns true on success.
+bool I_WriteSnapshot(const char *path);
+
+// The 8x8 character cell patterns for codes 0..127 (8 bytes a character,
+// top row first, bit 7 the leftmost pixel). Our own glyphs, in place of
+// the PC's ROM font.
+const uint8_t *I_Font8x8();
+
+// ---- Clock and pauses ---------------------------------------------------
+
+// Milliseconds since start, advancing in timer ticks of about 55 ms
+// (1000 / 18.2), as the PC's run-time clock did. Reading it pumps events.
+long I_Clock();
+// Pauses for the given milliseconds / whole seconds, pumping events.
+void I_Delay(unsigned ms);
+void I_Sleep(unsigned seconds);
+
+// Pumps the platform's events (keys, mouse, quit), presents page 0 if due,
+// and hands the processor back briefly when nothing happened. Every polling
+// loop reaches this on each pass (reading the clock, the mouse or a key
+// does it). Headless: advances the virtual clock by 1 ms and runs the
+// script commands that are due.
+void I_Pump();
+
+// ---- Keyboard -----------------------------------------------------------
+
+// The keyboard "interrupt": the platform turns key events into scan-code
+// set 1 bytes (make, break, 0xE0 prefix) and hands them to this handler one
+// byte at a time. nullptr detaches it (bytes are then dropped).
+using KeyByteHandler = void (*)(uint8_t byte);
+KeyByteHandler I_GetKeyHandler();
+void I_SetKeyHandler(KeyByteHandler handler);
+
+// ---- Mouse layer (stands in for the resident mouse driver) --------------
+// All positions are screen pixels, x 0..319, y 0..199.
+
+// Resets the layer; returns non-zero when a mouse is present and stores the
+// number of buttons.
+int I_MouseReset(int *buttons);
+// Position and button bits (bit 0 left, bit 1 right).
+void I_MouseGetPos(int *x, int *y, int *buttons);
+void I_MouseSetPos(int x, int y);
+// Presses/releases of a button (0 left, 1 right) since the last query:
+// count, and position of the last one; the count is reset by the query.
+// Returns the current button bits.
+int I_MousePresses(int button, int *count, int *x, int *y);
+int I_MouseReleases(int button, int *count, int *x, int *y);
+void I_MouseSetXRange(int min, int max);
+void I_MouseSetYRange(int min, int max);
+// Motion counters since the last query (screen pixels).
+void I_MouseMotion(int *dx, int *dy);
+// Sensitivity 1..100 (50 = the desktop's own speed) and threshold.
+void I_MouseSetSpeed(int xspeed, int yspeed, int threshold);
+void I_MouseGetSpeed(int *xspeed, int *yspeed, int *threshold);
+
+// ---- Program end --------------------------------------------------------
+
+// The routine that releases everything the game set up (the game's
+// Cleanup). Called before the program ends on a quit request or a fatal
+// error.
+void I_SetShutdownHandler(void (*handler)());
+// Ends the program: runs the shutdown handler once, closes the platform and
+// exits with the given status.
+[[noreturn]] void I_Exit(int status);
+
+// A failed heap allocation: prints "Out of memory error: aborting!\n",
+// waits 2 seconds and ends the program (status 1).
+[[noreturn]] void I_OutOfMemory();
+// Heap blocks that never come back null: failure ends the program as above.
+void *I_Alloc(std::size_t bytes);
+void I_Free(void *block);
+
+// ---- Files --------------------------------------------------------------
+
+// Finds a shipped data file: the current directory first, then data/ beside
+// the executable, then the installed data directory. Returns the path to
+// open, or "" when none exists.
+std::string I_FindDataFile(const char *name);
