@@ -31,6 +31,13 @@ void RestoreGame();
 void InitBoard();
 void ReadGameSettings(const char *path);  // the game.dat part of InitBoard
 
+// Reads up to two decimal integers from a settings file the way "%d %d"
+// does, but with overflow well defined: each number saturates to the
+// 16-bit range of the original's int. Returns how many were converted
+// (0, 1 or 2), -1 when the file holds nothing but white space, -2 when it
+// cannot be opened or read (missing, a directory, ...).
+int ScanTwoNumbers(const char *path, int *first, int *second);
+
 void DrawBoard();
 void PushFace(int x, int y);
 void UnPushFace(int x, int y);
