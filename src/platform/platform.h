@@ -129,3 +129,14 @@ void I_Free(void *block);
 // the executable, then the installed data directory. Returns the path to
 // open, or "" when none exists.
 std::string I_FindDataFile(const char *name);
+
+// ---- Input as the player makes it (the script runner and tests) ---------
+
+// A key going down or up: the handler gets the set-1 bytes (0xE0 first for
+// an enhanced key). A down for a key already down is dropped, as the
+// platform's key repeat is.
+void I_InjectKey(uint8_t makecode, bool enhanced, bool down);
+// The player moving the mouse to screen pixel (x, y); the ranges apply.
+void I_InjectMouseMove(int x, int y);
+// A mouse button (0 left, 1 right) going down or up at the current position.
+void I_InjectMouseButton(int button, bool down);
