@@ -1,47 +1,73 @@
-// headless.cpp — the backend with no window: page 0 and the palette in
-// memory, a virtual millisecond clock.
-// (First cut: display and clock only; scripted input and the window come next.)
-#include <cstring>
+// headless.cpp — the backend with no window: a virtual millisecond clock
+// that the script runner drives.
+//
+// Program time is virtual and deterministic: each pump is 1 ms, a pause is
+// exactly its length and costs no real time. Script commands that fall due
+// inside a pause are carried out at their own time, in order. When paced
+// (headless without a script: nothing will ever happen) program time is
+// kept from running ahead of real time, so an idle game sleeps instead of
+// spinning a core.
+#include <chrono>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
 
-uint8_t I_Screen[SCREENBYTES];
-
 namespace {
-uint8_t palette[256 * 3];
 long virtualMs = 0;  // program time in milliseconds
+bool paced = false;
+long pacedFrom = 0;  // program time when pacing began
+std::chrono::steady_clock::time_point realFrom;
+
+void KeepToRealTime()
+{
+    if (!paced)
+        return;
+    auto ahead = std::chrono::milliseconds(virtualMs - pacedFrom)
+                 - (std::chrono::steady_clock::now() - realFrom);
+    if (ahead > std::chrono::milliseconds(0))
+        std::this_thread::sleep_for(ahead);
+}
+
+void AdvanceTo(long target)
+{
+    for (long due = Script_NextDue(); due >= 0 && due <= target; due = Script_NextDue()) {
+        if (due > virtualMs)
+            virtualMs = due;
+        Script_RunDue(virtualMs);
+        if (Platform_Exiting())
+            break;  // the script ended inside the shutdown handler's pause
+    }
+    if (target > virtualMs)
+        virtualMs = target;
+}
 }  // namespace
 
-int I_SetVideoMode(int mode)
+long Headless_Now() { return virtualMs; }
+
+void Headless_Pump()
 {
-    if (mode == 0x13)
-        return 0x13;
-    std::memset(I_Screen, 0, sizeof I_Screen);
-    return mode;
+    AdvanceTo(virtualMs + 1);
+    Platform_CheckQuit();
+    KeepToRealTime();
 }
 
-void I_SetPaletteEntry(int index, int r, int g, int b)
+void Headless_Delay(unsigned ms)
 {
-    uint8_t *p = palette + 3 * (index & 255);
-    p[0] = uint8_t(r & 63);
-    p[1] = uint8_t(g & 63);
-    p[2] = uint8_t(b & 63);
+    AdvanceTo(virtualMs + long(ms));
+    Platform_CheckQuit();
+    KeepToRealTime();
 }
 
-const uint8_t *I_Palette() { return palette; }
-
-void I_Pump() { ++virtualMs; }
-
-long I_Clock()
+void Headless_SetPaced(bool on)
 {
-    I_Pump();
-    // Whole timer ticks of 1000/18.2 ms, read in milliseconds.
-    long ticks = virtualMs * 182 / 10000;
-    return ticks * 10000 / 182;
+    paced = on;
+    pacedFrom = virtualMs;
+    realFrom = std::chrono::steady_clock::now();
 }
 
-void I_Delay(unsigned ms) { virtualMs += long(ms); }
-void I_Sleep(unsigned seconds) { I_Delay(seconds * 1000u); }
-
-void Backend_Shutdown() {}
+void Headless_ResetClock()
+{
+    virtualMs = 0;
+    Headless_SetPaced(paced);
+}

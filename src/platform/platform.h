@@ -19,6 +19,7 @@ struct PlatformOptions {
     bool haveSeed = false;        // --seed given
     unsigned seed = 0;
     bool noMouse = false;         // pretend no mouse driver is installed
+    bool paced = false;           // headless: program time keeps to real time
 };
 
 // Parses the command line. Returns 0 on success; otherwise prints the reason

@@ -1,18 +1,37 @@
-// system.cpp — heap blocks, fatal errors and the program's end.
-#include <chrono>
+// system.cpp — heap blocks, fatal errors, the program's end and data files.
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
+#include <system_error>
 
-#include "platform/platform.h"
 #include "platform/backend.h"
+#include "platform/platform.h"
+
+#ifndef PIMBLY_DATADIR
+#define PIMBLY_DATADIR "/usr/share/pimbly"
+#endif
 
 namespace {
 void (*shutdownHandler)() = nullptr;
 bool exiting = false;
+
+bool IsFile(const std::filesystem::path &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::filesystem::path ExecutableDir()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
 }  // namespace
 
 void I_SetShutdownHandler(void (*handler)()) { shutdownHandler = handler; }
+
+bool Platform_Exiting() { return exiting; }
 
 void I_Exit(int status)
 {
@@ -23,6 +42,7 @@ void I_Exit(int status)
         Backend_Shutdown();
     }
     std::fflush(stdout);
+    std::fflush(stderr);
     std::exit(status);
 }
 
@@ -43,3 +63,18 @@ void *I_Alloc(std::size_t bytes)
 }
 
 void I_Free(void *block) { std::free(block); }
+
+std::string I_FindDataFile(const char *name)
+{
+    if (!name || !*name)
+        return "";
+    if (IsFile(name))
+        return name;
+    std::filesystem::path dir = ExecutableDir();
+    if (!dir.empty() && IsFile(dir / "data" / name))
+        return (dir / "data" / name).string();
+    std::filesystem::path installed = std::filesystem::path(PIMBLY_DATADIR) / name;
+    if (IsFile(installed))
+        return installed.string();
+    return "";
+}

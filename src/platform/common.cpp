@@ -1,0 +1,151 @@
+// common.cpp — what both backends share: page 0, the palette, the choice
+// of backend, the clock's ticks, key bytes and the quit request.
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+uint8_t I_Screen[SCREENBYTES];
+
+namespace {
+uint8_t palette[256 * 3];
+PlatformOptions options;
+bool useWindow = false;  // the SDL window; otherwise headless
+KeyByteHandler keyHandler = nullptr;
+// Keys the game has been told are down: make code, +128 for an 0xE0 key.
+bool keyDown[256];
+volatile std::sig_atomic_t quitRequested = 0;
+
+extern "C" void OnQuitSignal(int) { quitRequested = 1; }
+
+void InstallSignalHandlers()
+{
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
+{
+    if (!keyHandler)
+        return;
+    if (enhanced)
+        keyHandler(0xE0);
+    keyHandler(down ? makecode : uint8_t(makecode | 0x80));
+}
+}  // namespace
+
+// ---- Start-up -------------------------------------------------------------
+
+int I_Init(const PlatformOptions &opts)
+{
+    options = opts;
+    useWindow = !opts.headless;
+    quitRequested = 0;
+    std::memset(keyDown, 0, sizeof keyDown);
+    Script_Clear();
+    Mouse_ResetLayer();
+    Headless_ResetClock();
+    Headless_SetPaced(opts.headless && opts.paced && opts.script.empty());
+    InstallSignalHandlers();
+    if (!opts.script.empty())
+        return Script_Load(opts.script);
+    return 0;
+}
+
+const PlatformOptions &I_Options() { return options; }
+
+// ---- Display --------------------------------------------------------------
+
+int I_SetVideoMode(int mode)
+{
+    if (useWindow)
+        return Sdl_SetVideoMode(mode);
+    if (mode != 0x13)
+        std::memset(I_Screen, 0, sizeof I_Screen);
+    return mode;
+}
+
+void I_SetPaletteEntry(int index, int r, int g, int b)
+{
+    uint8_t *p = palette + 3 * (index & 255);
+    p[0] = uint8_t(r & 63);
+    p[1] = uint8_t(g & 63);
+    p[2] = uint8_t(b & 63);
+}
+
+const uint8_t *I_Palette() { return palette; }
+
+// ---- Clock ----------------------------------------------------------------
+
+long Platform_TickTime(long ms)
+{
+    // Whole timer ticks of 1000/18.2 ms, read in milliseconds.
+    long ticks = ms * 182 / 10000;
+    return ticks * 10000 / 182;
+}
+
+void I_Pump()
+{
+    if (useWindow)
+        Sdl_Pump();
+    else
+        Headless_Pump();
+}
+
+long I_Clock()
+{
+    I_Pump();
+    return Platform_TickTime(useWindow ? Sdl_Now() : Headless_Now());
+}
+
+void I_Delay(unsigned ms)
+{
+    if (useWindow)
+        Sdl_Delay(ms);
+    else
+        Headless_Delay(ms);
+}
+
+void I_Sleep(unsigned seconds) { I_Delay(seconds * 1000u); }
+
+// ---- Keyboard -------------------------------------------------------------
+
+KeyByteHandler I_GetKeyHandler() { return keyHandler; }
+void I_SetKeyHandler(KeyByteHandler handler) { keyHandler = handler; }
+
+void I_InjectKey(uint8_t makecode, bool enhanced, bool down)
+{
+    makecode &= 0x7F;
+    bool &held = keyDown[makecode + (enhanced ? 128 : 0)];
+    // A second down is the platform's key repeat; an up for a key the game
+    // never saw go down (a key the window kept for itself) is not news.
+    if (held == down)
+        return;
+    held = down;
+    SendKeyBytes(makecode, enhanced, down);
+}
+
+void Platform_ReleaseAllKeys()
+{
+    for (int i = 0; i < 256; ++i)
+        if (keyDown[i])
+            I_InjectKey(uint8_t(i & 0x7F), i >= 128, false);
+}
+
+// ---- Quit -------------------------------------------------------------------
+
+void Platform_RequestQuit() { quitRequested = 1; }
+
+void Platform_CheckQuit()
+{
+    if (quitRequested && !Platform_Exiting())
+        I_Exit(0);
+}
+
+void Backend_Shutdown() { Sdl_Shutdown(); }

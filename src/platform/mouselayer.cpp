@@ -1,0 +1,179 @@
+// mouselayer.cpp — stands in for the resident mouse driver: position,
+// buttons, press/release records, ranges, motion counters, sensitivity.
+// Both backends feed it; everything is in screen pixels.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace {
+constexpr int BUTTONS = 2;
+
+struct ButtonRecord {
+    int count = 0;  // since the last query
+    int x = 0, y = 0;  // where the last one happened
+};
+
+struct MouseState {
+    int x = SCREENWIDTH / 2, y = SCREENHEIGHT / 2;
+    int buttons = 0;  // bit 0 left, bit 1 right
+    ButtonRecord presses[BUTTONS], releases[BUTTONS];
+    int minX = 0, maxX = SCREENWIDTH - 1, minY = 0, maxY = SCREENHEIGHT - 1;
+    int motionX = 0, motionY = 0;
+    int xspeed = 50, yspeed = 50, threshold = 64;
+    double fracX = 0, fracY = 0;  // parts of a pixel not moved yet
+};
+
+MouseState mouse;
+
+void ClampIntoRanges()
+{
+    mouse.x = std::clamp(mouse.x, mouse.minX, mouse.maxX);
+    mouse.y = std::clamp(mouse.y, mouse.minY, mouse.maxY);
+}
+
+// A range as the driver takes it: either order, and never off the screen.
+void SetRange(int a, int b, int limit, int *lo, int *hi)
+{
+    if (a > b)
+        std::swap(a, b);
+    *lo = std::clamp(a, 0, limit);
+    *hi = std::clamp(b, 0, limit);
+    ClampIntoRanges();
+}
+
+// 50 is the desktop's own speed; out-of-range settings are kept as set but
+// move the pointer as the nearest sane one would.
+double SpeedFactor(int speed) { return std::clamp(speed, 1, 100) / 50.0; }
+
+void MoveTo(int x, int y)
+{
+    int oldX = mouse.x, oldY = mouse.y;
+    mouse.x = x;
+    mouse.y = y;
+    ClampIntoRanges();
+    mouse.motionX += mouse.x - oldX;
+    mouse.motionY += mouse.y - oldY;
+}
+
+int TakeRecord(ButtonRecord *records, int button, int *count, int *x, int *y)
+{
+    if (button < 0 || button >= BUTTONS) {
+        *count = 0;
+        *x = mouse.x;
+        *y = mouse.y;
+        return mouse.buttons;
+    }
+    ButtonRecord &r = records[button];
+    *count = r.count;
+    *x = r.x;
+    *y = r.y;
+    r.count = 0;
+    return mouse.buttons;
+}
+}  // namespace
+
+int I_MouseReset(int *buttons)
+{
+    if (I_Options().noMouse) {
+        if (buttons)
+            *buttons = 0;
+        return 0;
+    }
+    int held = mouse.buttons;  // the hand on the mouse does not let go
+    mouse = MouseState{};
+    mouse.buttons = held;
+    if (buttons)
+        *buttons = BUTTONS;
+    return -1;
+}
+
+void I_MouseGetPos(int *x, int *y, int *buttons)
+{
+    I_Pump();
+    *x = mouse.x;
+    *y = mouse.y;
+    *buttons = mouse.buttons;
+}
+
+void I_MouseSetPos(int x, int y)
+{
+    mouse.x = x;
+    mouse.y = y;
+    mouse.fracX = mouse.fracY = 0;
+    ClampIntoRanges();
+}
+
+int I_MousePresses(int button, int *count, int *x, int *y)
+{
+    I_Pump();
+    return TakeRecord(mouse.presses, button, count, x, y);
+}
+
+int I_MouseReleases(int button, int *count, int *x, int *y)
+{
+    I_Pump();
+    return TakeRecord(mouse.releases, button, count, x, y);
+}
+
+void I_MouseSetXRange(int min, int max) { SetRange(min, max, SCREENWIDTH - 1, &mouse.minX, &mouse.maxX); }
+void I_MouseSetYRange(int min, int max) { SetRange(min, max, SCREENHEIGHT - 1, &mouse.minY, &mouse.maxY); }
+
+void I_MouseMotion(int *dx, int *dy)
+{
+    I_Pump();
+    *dx = mouse.motionX;
+    *dy = mouse.motionY;
+    mouse.motionX = mouse.motionY = 0;
+}
+
+void I_MouseSetSpeed(int xspeed, int yspeed, int threshold)
+{
+    mouse.xspeed = xspeed;
+    mouse.yspeed = yspeed;
+    mouse.threshold = threshold;
+}
+
+void I_MouseGetSpeed(int *xspeed, int *yspeed, int *threshold)
+{
+    *xspeed = mouse.xspeed;
+    *yspeed = mouse.yspeed;
+    *threshold = mouse.threshold;
+}
+
+void I_InjectMouseMove(int x, int y)
+{
+    mouse.fracX = mouse.fracY = 0;
+    MoveTo(x, y);
+}
+
+void I_InjectMouseButton(int button, bool down)
+{
+    if (button < 0 || button >= BUTTONS)
+        return;
+    int bit = 1 << button;
+    if (bool(mouse.buttons & bit) == down)
+        return;
+    mouse.buttons ^= bit;
+    ButtonRecord &r = down ? mouse.presses[button] : mouse.releases[button];
+    ++r.count;
+    r.x = mouse.x;
+    r.y = mouse.y;
+}
+
+void Mouse_MoveBy(double dx, double dy)
+{
+    mouse.fracX += dx * SpeedFactor(mouse.xspeed);
+    mouse.fracY += dy * SpeedFactor(mouse.yspeed);
+    // A whole screen is the most one event can move; more is not motion.
+    double wholeX = std::clamp(std::trunc(mouse.fracX), -1000.0, 1000.0);
+    double wholeY = std::clamp(std::trunc(mouse.fracY), -1000.0, 1000.0);
+    mouse.fracX -= wholeX;
+    mouse.fracY -= wholeY;
+    // Against an edge the motion is spent, not saved up for the way back.
+    if (wholeX != 0 || wholeY != 0)
+        MoveTo(mouse.x + int(wholeX), mouse.y + int(wholeY));
+}
+
+void Mouse_ResetLayer() { mouse = MouseState{}; }
