@@ -47,6 +47,8 @@ long Sdl_PresentCount();
 // Relative motion in screen pixels at the desktop's own speed; the layer
 // scales it by the set sensitivity and keeps the fractions.
 void Mouse_MoveBy(double dx, double dy);
+// The position, without pumping (for use inside the pump).
+void Mouse_Peek(int *x, int *y);
 // Back to the state of a fresh program (tests).
 void Mouse_ResetLayer();
 

@@ -176,4 +176,10 @@ void Mouse_MoveBy(double dx, double dy)
         MoveTo(mouse.x + int(wholeX), mouse.y + int(wholeY));
 }
 
+void Mouse_Peek(int *x, int *y)
+{
+    *x = mouse.x;
+    *y = mouse.y;
+}
+
 void Mouse_ResetLayer() { mouse = MouseState{}; }

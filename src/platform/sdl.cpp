@@ -1,13 +1,483 @@
-// sdl.cpp — the window backend (first cut: not in yet, so there is no
-// display to be had and the game reports so).
+// sdl.cpp — the window backend: page 0 through the palette in an SDL2
+// window, real-time clock, keys as set-1 scan codes, the mouse held in
+// relative mode.
+//
+// Keys the window keeps for itself (the game never sees them):
+//   F9           4:3 aspect correction off/on (on at start, as the
+//                original's monitors stretched 320x200)
+//   F11, Alt+Enter  fullscreen on/off
+//   F12          snapshot to pimbly-NNN.png, the first free number
+//   Ctrl+F10     releases the mouse
+// A click in the window holds the mouse (relative mode; the title says how
+// to release it); losing the focus releases it too. While free, the
+// game's pointer follows the desktop's cursor over the window.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
 #include "platform/backend.h"
 #include "platform/platform.h"
 
-int Sdl_SetVideoMode(int) { return 0; }
-long Sdl_Now() { return Headless_Now(); }
-void Sdl_Pump() { Headless_Pump(); }
-void Sdl_Delay(unsigned ms) { Headless_Delay(ms); }
-void Sdl_Shutdown() {}
-bool Sdl_IsOpen() { return false; }
-void Sdl_PresentNow() {}
-long Sdl_PresentCount() { return 0; }
+namespace {
+const char *const TITLE = "Pimbly";
+const char *const TITLE_HELD = "Pimbly \xE2\x80\x94 Ctrl+F10 releases the mouse";
+constexpr long PRESENT_EVERY_MS = 16;
+
+const auto clockOrigin = std::chrono::steady_clock::now();
+
+SDL_Window *window = nullptr;
+SDL_Renderer *renderer = nullptr;
+SDL_Texture *texture = nullptr;
+bool videoStarted = false;
+
+bool aspect = true;      // 320x200 shown as 4:3
+bool fullscreen = false;
+bool held = false;       // relative mouse mode
+bool redraw = true;      // the window needs a present whatever page 0 holds
+long lastCheck = -PRESENT_EVERY_MS;
+long presents = 0;
+uint8_t shownScreen[SCREENBYTES];
+uint8_t shownPalette[256 * 3];
+
+// ---- Keys ---------------------------------------------------------------
+
+struct KeyCode {
+    uint8_t code;
+    bool enhanced;
+};
+
+// US layout by physical key. 0 = a key the PC keyboard did not have.
+KeyCode Set1(SDL_Scancode sc)
+{
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        return {letters[sc - SDL_SCANCODE_A], false};
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0)
+        return {uint8_t(0x02 + (sc - SDL_SCANCODE_1)), false};
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
+        return {uint8_t(0x3B + (sc - SDL_SCANCODE_F1)), false};
+    switch (sc) {
+    case SDL_SCANCODE_RETURN: return {0x1C, false};
+    case SDL_SCANCODE_ESCAPE: return {0x01, false};
+    case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
+    case SDL_SCANCODE_TAB: return {0x0F, false};
+    case SDL_SCANCODE_SPACE: return {0x39, false};
+    case SDL_SCANCODE_MINUS: return {0x0C, false};
+    case SDL_SCANCODE_EQUALS: return {0x0D, false};
+    case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
+    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false};
+    case SDL_SCANCODE_BACKSLASH: return {0x2B, false};
+    case SDL_SCANCODE_NONUSHASH: return {0x2B, false};
+    case SDL_SCANCODE_SEMICOLON: return {0x27, false};
+    case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
+    case SDL_SCANCODE_GRAVE: return {0x29, false};
+    case SDL_SCANCODE_COMMA: return {0x33, false};
+    case SDL_SCANCODE_PERIOD: return {0x34, false};
+    case SDL_SCANCODE_SLASH: return {0x35, false};
+    case SDL_SCANCODE_CAPSLOCK: return {0x3A, false};
+    case SDL_SCANCODE_F11: return {0x57, false};
+    case SDL_SCANCODE_F12: return {0x58, false};
+    case SDL_SCANCODE_SCROLLLOCK: return {0x46, false};
+    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false};
+    case SDL_SCANCODE_INSERT: return {0x52, true};
+    case SDL_SCANCODE_HOME: return {0x47, true};
+    case SDL_SCANCODE_PAGEUP: return {0x49, true};
+    case SDL_SCANCODE_DELETE: return {0x53, true};
+    case SDL_SCANCODE_END: return {0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
+    case SDL_SCANCODE_RIGHT: return {0x4D, true};
+    case SDL_SCANCODE_LEFT: return {0x4B, true};
+    case SDL_SCANCODE_DOWN: return {0x50, true};
+    case SDL_SCANCODE_UP: return {0x48, true};
+    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
+    case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
+    case SDL_SCANCODE_KP_MINUS: return {0x4A, false};
+    case SDL_SCANCODE_KP_PLUS: return {0x4E, false};
+    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
+    case SDL_SCANCODE_KP_1: return {0x4F, false};
+    case SDL_SCANCODE_KP_2: return {0x50, false};
+    case SDL_SCANCODE_KP_3: return {0x51, false};
+    case SDL_SCANCODE_KP_4: return {0x4B, false};
+    case SDL_SCANCODE_KP_5: return {0x4C, false};
+    case SDL_SCANCODE_KP_6: return {0x4D, false};
+    case SDL_SCANCODE_KP_7: return {0x47, false};
+    case SDL_SCANCODE_KP_8: return {0x48, false};
+    case SDL_SCANCODE_KP_9: return {0x49, false};
+    case SDL_SCANCODE_KP_0: return {0x52, false};
+    case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
+    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false};
+    case SDL_SCANCODE_LCTRL: return {0x1D, false};
+    case SDL_SCANCODE_LSHIFT: return {0x2A, false};
+    case SDL_SCANCODE_LALT: return {0x38, false};
+    case SDL_SCANCODE_RCTRL: return {0x1D, true};
+    case SDL_SCANCODE_RSHIFT: return {0x36, false};
+    case SDL_SCANCODE_RALT: return {0x38, true};
+    case SDL_SCANCODE_LGUI: return {0x5B, true};
+    case SDL_SCANCODE_RGUI: return {0x5C, true};
+    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
+    default: return {0, false};
+    }
+}
+
+// ---- Picture ------------------------------------------------------------
+
+// Where page 0 goes in the window: the largest integer scale that fits,
+// centred; a window smaller than one pixel a pixel gets a fractional fit.
+SDL_Rect FrameRect()
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    int fh = aspect ? 240 : SCREENHEIGHT;
+    int scale = std::min(w / SCREENWIDTH, h / fh);
+    SDL_Rect r;
+    if (scale >= 1) {
+        r.w = SCREENWIDTH * scale;
+        r.h = fh * scale;
+    } else if (w * fh < h * SCREENWIDTH) {
+        r.w = w;
+        r.h = std::max(1, w * fh / SCREENWIDTH);
+    } else {
+        r.h = h;
+        r.w = std::max(1, h * SCREENWIDTH / fh);
+    }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+// Largest scale whose window fits the desktop's usable area.
+int DesktopScale()
+{
+    SDL_Rect usable;
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
+        return 2;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        usable.w -= left + right;
+        usable.h -= top + bottom;
+    }
+    int fh = aspect ? 240 : SCREENHEIGHT;
+    return std::max(1, std::min(usable.w / SCREENWIDTH, usable.h / fh));
+}
+
+void FitWindow()
+{
+    if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED))
+        return;
+    int scale = DesktopScale();
+    SDL_SetWindowSize(window, SCREENWIDTH * scale, (aspect ? 240 : SCREENHEIGHT) * scale);
+}
+
+void Present()
+{
+    uint32_t lut[256];
+    const uint8_t *pal = I_Palette();
+    for (int i = 0; i < 256; ++i) {
+        auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
+        lut[i] = 0xFF000000u | widen(pal[3 * i]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i + 2]);
+    }
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < SCREENHEIGHT; ++y) {
+            uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(pixels) + y * pitch);
+            const uint8_t *src = I_Screen + y * SCREENWIDTH;
+            for (int x = 0; x < SCREENWIDTH; ++x)
+                row[x] = lut[src[x]];
+        }
+        SDL_UnlockTexture(texture);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect dst = FrameRect();
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+    std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
+    std::memcpy(shownPalette, pal, sizeof shownPalette);
+    redraw = false;
+    ++presents;
+}
+
+// At most every PRESENT_EVERY_MS: present if page 0 or the palette moved on.
+bool PresentIfDue()
+{
+    long now = Sdl_Now();
+    if (now - lastCheck < PRESENT_EVERY_MS)
+        return false;
+    lastCheck = now;
+    if (!redraw && !std::memcmp(shownScreen, I_Screen, sizeof shownScreen)
+        && !std::memcmp(shownPalette, I_Palette(), sizeof shownPalette))
+        return false;
+    Present();
+    return true;
+}
+
+void Snapshot()
+{
+    for (int n = 1; n <= 999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pimbly-%03d.png", n);
+        std::error_code ec;
+        if (std::filesystem::exists(name, ec) || ec)
+            continue;
+        if (I_WriteSnapshot(name))
+            std::fprintf(stderr, "pimbly: wrote %s\n", name);
+        else
+            std::fprintf(stderr, "pimbly: cannot write %s\n", name);
+        return;
+    }
+    std::fprintf(stderr, "pimbly: no free snapshot name left\n");
+}
+
+// ---- Mouse --------------------------------------------------------------
+
+void Hold(bool on)
+{
+    if (on == held)
+        return;
+    if (on) {
+        if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
+            return;  // the platform cannot: the pointer stays free
+        held = true;
+        SDL_SetWindowTitle(window, TITLE_HELD);
+        return;
+    }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    held = false;
+    SDL_SetWindowTitle(window, TITLE);
+    // Let the desktop's cursor come back where the game's pointer is.
+    int x, y;
+    Mouse_Peek(&x, &y);
+    SDL_Rect r = FrameRect();
+    SDL_WarpMouseInWindow(window, r.x + (2 * x + 1) * r.w / (2 * SCREENWIDTH),
+                          r.y + (2 * y + 1) * r.h / (2 * SCREENHEIGHT));
+}
+
+void FollowCursor(int wx, int wy)
+{
+    SDL_Rect r = FrameRect();
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    int x = (wx - r.x) * SCREENWIDTH / r.w;
+    int y = (wy - r.y) * SCREENHEIGHT / r.h;
+    I_InjectMouseMove(std::clamp(x, 0, SCREENWIDTH - 1), std::clamp(y, 0, SCREENHEIGHT - 1));
+}
+
+void LetGo()
+{
+    Hold(false);
+    Platform_ReleaseAllKeys();
+    I_InjectMouseButton(0, false);
+    I_InjectMouseButton(1, false);
+}
+
+// ---- Events -------------------------------------------------------------
+
+// The keys the window keeps; true when this one was one of them.
+bool WindowKey(const SDL_KeyboardEvent &key)
+{
+    SDL_Scancode sc = key.keysym.scancode;
+    uint16_t mod = key.keysym.mod;
+    bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+    bool mine = sc == SDL_SCANCODE_F9 || sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12
+                || (enter && (mod & KMOD_ALT)) || (sc == SDL_SCANCODE_F10 && (mod & KMOD_CTRL));
+    if (!mine || key.type != SDL_KEYDOWN || key.repeat)
+        return mine;
+    if (sc == SDL_SCANCODE_F9) {
+        aspect = !aspect;
+        FitWindow();
+    } else if (sc == SDL_SCANCODE_F12) {
+        Snapshot();
+    } else if (sc == SDL_SCANCODE_F10) {
+        Hold(false);
+    } else {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    redraw = true;
+    return true;
+}
+
+void HandleEvent(const SDL_Event &e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        Platform_RequestQuit();
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (WindowKey(e.key))
+            break;
+        KeyCode k = Set1(e.key.keysym.scancode);
+        // Key repeat arrives as more downs: the game must not see them.
+        if (k.code && !(e.type == SDL_KEYDOWN && e.key.repeat))
+            I_InjectKey(k.code, k.enhanced, e.type == SDL_KEYDOWN);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (held) {
+            SDL_Rect r = FrameRect();
+            Mouse_MoveBy(double(e.motion.xrel) * SCREENWIDTH / std::max(1, r.w),
+                         double(e.motion.yrel) * SCREENHEIGHT / std::max(1, r.h));
+        } else {
+            FollowCursor(e.motion.x, e.motion.y);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+        if (button < 0)
+            break;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (!held)
+            FollowCursor(e.button.x, e.button.y);
+        if (down && !held && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+            Hold(true);
+        I_InjectMouseButton(button, down);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            LetGo();
+        redraw = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// A driver the user did not ask for that shows nothing is no display.
+bool ShowsNothing(const char *driver)
+{
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return false;
+    return !driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy");
+}
+
+void CloseWindow()
+{
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    held = false;
+    if (videoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+}
+
+bool OpenWindow()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our own end the program in order
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the pump paces the frames
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    videoStarted = true;
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
+        return false;
+    }
+    int scale = DesktopScale();
+    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * scale,
+                              (aspect ? 240 : SCREENHEIGHT) * scale, SDL_WINDOW_RESIZABLE);
+    if (!window)
+        return false;
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+        return false;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREENWIDTH,
+                                SCREENHEIGHT);
+    if (!texture)
+        return false;
+    SDL_StopTextInput();
+    SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
+    FitWindow();  // now that the borders are known
+    redraw = true;
+    presents = 0;
+    lastCheck = -PRESENT_EVERY_MS;
+    Present();
+    return true;
+}
+}  // namespace
+
+int Sdl_SetVideoMode(int mode)
+{
+    if (mode != 0x13) {
+        CloseWindow();
+        std::memset(I_Screen, 0, sizeof I_Screen);
+        return mode;
+    }
+    if (window)
+        return mode;
+    if (!OpenWindow()) {
+        std::fprintf(stderr, "pimbly: no display: %s\n", SDL_GetError());
+        CloseWindow();
+        return 0;
+    }
+    return mode;
+}
+
+long Sdl_Now()
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                      - clockOrigin)
+                    .count());
+}
+
+void Sdl_Pump()
+{
+    bool happened = false;
+    if (window) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            HandleEvent(e);
+            happened = true;
+        }
+        happened |= PresentIfDue();
+    }
+    Platform_CheckQuit();
+    if (!happened)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Sdl_Delay(unsigned ms)
+{
+    long until = Sdl_Now() + long(ms);
+    do
+        Sdl_Pump();
+    while (Sdl_Now() < until);
+}
+
+void Sdl_Shutdown()
+{
+    CloseWindow();
+    SDL_Quit();
+}
+
+bool Sdl_IsOpen() { return window != nullptr; }
+
+void Sdl_PresentNow()
+{
+    if (window)
+        Present();
+}
+
+long Sdl_PresentCount() { return presents; }

@@ -1,0 +1,245 @@
+// test_platform_sdl.cpp — the window backend, on SDL's dummy video driver
+// (no display needed): opening, presenting, keys, the window's own keys,
+// quitting, and telling "no display" apart.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+class SdlDummy : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        PlatformOptions opts;  // the window backend
+        ASSERT_EQ(I_Init(opts), 0);
+        ASSERT_NE(I_SetVideoMode(0x13), 0);
+        ASSERT_TRUE(Sdl_IsOpen());
+        for (int i = 0; i < 256; ++i)
+            I_SetPaletteEntry(i, 0, 0, 0);
+        std::fill(I_Screen, I_Screen + SCREENBYTES, 0);
+        I_Delay(40);
+    }
+    void TearDown() override
+    {
+        I_SetKeyHandler(nullptr);
+        I_SetVideoMode(3);
+        EXPECT_FALSE(Sdl_IsOpen());
+    }
+};
+
+SDL_Window *Window() { return SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : SDL_GetKeyboardFocus(); }
+
+// The colour the window shows at (x, y), read from the software renderer's
+// window surface.
+uint32_t ShownAt(int x, int y)
+{
+    SDL_Surface *s = SDL_GetWindowSurface(Window());
+    if (!s)
+        return 0xDEADBEEF;
+    SDL_LockSurface(s);
+    uint32_t p = *reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch + 4 * x);
+    SDL_UnlockSurface(s);
+    uint8_t r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+TEST_F(SdlDummy, PresentsChangesOnlyAndThroughThePalette)
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window(), &w, &h);
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    // The largest whole scale at 4:3 that fits the desktop.
+    int scale = std::min(usable.w / 320, usable.h / 240);
+    ASSERT_GE(scale, 1);
+    EXPECT_EQ(w, 320 * scale);
+    EXPECT_EQ(h, 240 * scale);
+
+    long before = Sdl_PresentCount();
+    I_Delay(100);
+    EXPECT_EQ(Sdl_PresentCount(), before) << "an idle screen is not presented again";
+
+    I_Screen[0] = 7;                        // top-left pixel
+    I_Screen[199 * 320 + 319] = 9;          // bottom-right
+    I_SetPaletteEntry(7, 63, 32, 1);
+    I_Delay(40);
+    EXPECT_EQ(Sdl_PresentCount(), before + 1);
+    EXPECT_EQ(ShownAt(0, 0), 0xFF8204u);
+    EXPECT_EQ(ShownAt(scale - 1, scale * 6 / 5 - 1), 0xFF8204u);
+    EXPECT_EQ(ShownAt(scale, 0), 0u);
+
+    // A fade step: only the palette changes.
+    I_SetPaletteEntry(9, 0, 63, 0);
+    I_Delay(40);
+    EXPECT_EQ(Sdl_PresentCount(), before + 2);
+    EXPECT_EQ(ShownAt(w - 1, h - 1), 0x00FF00u);
+}
+
+std::vector<uint8_t> bytes;
+void Record(uint8_t b) { bytes.push_back(b); }
+
+void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.windowID = SDL_GetWindowID(Window());
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(SdlDummy, KeysBecomeSet1Bytes)
+{
+    bytes.clear();
+    I_SetKeyHandler(Record);
+    PushKey(SDL_SCANCODE_A, true);
+    PushKey(SDL_SCANCODE_A, true, true);  // platform repeat
+    PushKey(SDL_SCANCODE_A, false);
+    PushKey(SDL_SCANCODE_UP, true);
+    PushKey(SDL_SCANCODE_UP, false);
+    PushKey(SDL_SCANCODE_KP_8, true);
+    PushKey(SDL_SCANCODE_KP_ENTER, true);
+    PushKey(SDL_SCANCODE_RCTRL, true);
+    PushKey(SDL_SCANCODE_KP_DIVIDE, true);
+    PushKey(SDL_SCANCODE_F10, true);
+    PushKey(SDL_SCANCODE_LSHIFT, true);
+    PushKey(SDL_SCANCODE_RSHIFT, true);
+    I_Pump();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x48, 0xE0, 0x1C, 0xE0,
+                                           0x1D, 0xE0, 0x35, 0x44, 0x2A, 0x36}));
+}
+
+TEST_F(SdlDummy, WindowKeysAreKept)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pimbly-sdl-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    { std::FILE *f = std::fopen("pimbly-001.png", "w"); std::fclose(f); }  // taken
+
+    bytes.clear();
+    I_SetKeyHandler(Record);
+    int w0, h0;
+    SDL_GetWindowSize(Window(), &w0, &h0);
+    PushKey(SDL_SCANCODE_F9, true);   // aspect off
+    PushKey(SDL_SCANCODE_F9, false);
+    I_Pump();
+    int w, h;
+    SDL_GetWindowSize(Window(), &w, &h);
+    EXPECT_EQ(w, w0);
+    EXPECT_EQ(h * 6, h0 * 5) << "without aspect correction the window is 320:200";
+
+    PushKey(SDL_SCANCODE_F12, true);  // snapshot
+    PushKey(SDL_SCANCODE_F12, false);
+    PushKey(SDL_SCANCODE_LALT, true);
+    PushKey(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);  // fullscreen
+    PushKey(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+    I_Pump();
+    EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
+    PushKey(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);  // and back
+    PushKey(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+    PushKey(SDL_SCANCODE_LALT, false);
+    I_Pump();
+    EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
+    PushKey(SDL_SCANCODE_F11, true);  // fullscreen too
+    PushKey(SDL_SCANCODE_F11, false);
+    PushKey(SDL_SCANCODE_LCTRL, true);
+    PushKey(SDL_SCANCODE_F10, true, false, KMOD_LCTRL);    // releases the mouse
+    PushKey(SDL_SCANCODE_F10, false, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_LCTRL, false);
+    I_Pump();
+    EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x38, 0xB8, 0x1D, 0x9D})) << "only Alt and Ctrl reach the game";
+    EXPECT_TRUE(std::filesystem::exists("pimbly-002.png"));
+
+    ASSERT_EQ(chdir(cwd), 0);
+    std::filesystem::remove_all(dir);
+}
+
+void PushMouse(Uint32 type, int x, int y, int button = 0)
+{
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = SDL_GetWindowID(Window());
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.windowID = SDL_GetWindowID(Window());
+        e.button.button = Uint8(button);
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+TEST_F(SdlDummy, FreePointerFollowsTheCursor)
+{
+    int buttons, x, y, b, count;
+    I_MouseReset(&buttons);
+    int w, h;
+    SDL_GetWindowSize(Window(), &w, &h);
+    PushMouse(SDL_MOUSEMOTION, w / 4, h / 2);
+    PushMouse(SDL_MOUSEBUTTONDOWN, w / 2, h / 4, SDL_BUTTON_RIGHT);
+    I_MouseGetPos(&x, &y, &b);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 50);
+    EXPECT_EQ(b, 2);
+    PushMouse(SDL_MOUSEBUTTONUP, w - 1, h - 1, SDL_BUTTON_RIGHT);
+    I_MouseReleases(1, &count, &x, &y);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(x, 319);
+    EXPECT_EQ(y, 199);
+}
+
+TEST(SdlDummyDeathTest, ClosingTheWindowEndsInOrder)
+{
+    auto run = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        I_Init(PlatformOptions{});
+        if (!I_SetVideoMode(0x13))
+            std::exit(3);
+        I_SetShutdownHandler([] {
+            std::fputs("cleanup ", stderr);
+            I_SetVideoMode(3);  // the game's own shutdown closes the display
+        });
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        I_Pump();
+        std::exit(4);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "^cleanup $");
+}
+
+TEST(SdlNoDisplayDeathTest, NoDisplayServerIsNoDisplay)
+{
+    auto run = [] {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        I_Init(PlatformOptions{});
+        int mode = I_SetVideoMode(0x13);
+        std::exit(mode == 0 && !Sdl_IsOpen() ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "pimbly: no display");
+}
+
+}  // namespace
