@@ -18,6 +18,9 @@ extern uint16_t saveboard[5], savestartboard[5], saveclicked[5], savestartclicke
 extern uint16_t savesolutions[256][14];
 extern uint16_t saveboardsize, savesteps;
 
+// The "Puzzle Steps" that may be chosen for each board size (index = size).
+extern const int16_t minsteps[16], maxsteps[16];
+
 // The null patterns of the current size and the last shortest solution.
 extern uint16_t solutions[256][14];
 extern uint16_t solution[5];
