@@ -1,13 +1,84 @@
 // main.cpp — program entry, start-up and shutdown.
-#include <cstdio>
-
 #include "main.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "board.h"
+#include "graphics.h"
+#include "keyboard.h"
+#include "menu.h"
+#include "mouse.h"
+#include "platform/platform.h"
 
 int mousebuttons;
 
-int main()
+int Startup()
 {
-    // The screens are not in yet.
-    std::puts("Pimbly");
-    return 0;
+    // One generator for the whole program; --seed makes a run repeatable.
+    if (I_Options().haveSeed)
+        SeedRandom(I_Options().seed);
+    else
+        SeedRandom(unsigned(std::time(nullptr)) & 0xFFFFu);
+
+    // Before graphics: the face sprites are built for the board size read here.
+    InitBoard();
+
+    if (!InitGraphics()) {
+        std::printf("This game requires VGA graphics to run.\n");
+        std::fflush(stdout);
+        I_Sleep(2);
+        Cleanup();
+        return 0;
+    }
+
+    if (!InitMouse(&mousebuttons)) {
+        // Graphics start-up leaves the screen as the current page.
+        SetColor(3, 100);
+        SetTextSize(5);
+        PutText(10, 10, "This game requires the use of a mouse. Make sure that");
+        PutText(10, 17, "your mouse is correctly connected and that the mouse");
+        PutText(10, 24, "driver is loaded before running this game.");
+        I_Sleep(2);
+        Cleanup();
+        return 0;
+    }
+
+    InitKeyboard();
+    Intro();
+    SetVideoPage(1);
+    ClearScreen();
+    // Every button keeps the text size it was made at.
+    SetTextSize(5);
+    CreateButtonLists();
+    return 1;
+}
+
+// Undoes only what was set up, so it serves every exit path and may run twice.
+void Cleanup()
+{
+    FreeSmiles();
+    DestroyButtonLists();
+    KillMouse();
+    KillKeyboard();
+    KillGraphics();
+}
+
+int main(int argc, char **argv)
+{
+    PlatformOptions options;
+    if (int status = I_ParseArgs(argc, argv, options))
+        return status;
+    if (int status = I_Init(options))
+        return status;
+    I_SetShutdownHandler(Cleanup);
+
+    if (!Startup())
+        I_Exit(1);
+
+    while (MainMenu())
+        Game();
+
+    BlendOut();
+    I_Exit(0);  // runs Cleanup
 }

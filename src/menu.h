@@ -21,6 +21,7 @@ void DrawGameMenu();
 
 int SureDone();
 int GameOver();
+int GameRating(unsigned moves, unsigned puzzlesteps, unsigned retried);  // 1..5, as GameOver rates
 void CreateSureDoneButtonList();
 void CreateGameOverButtonList();
 

@@ -1,0 +1,628 @@
+// menu.cpp — the main menu, the game screen, its two dialogs and saving the settings.
+#include "menu.h"
+
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "board.h"
+#include "graphics.h"
+#include "help.h"
+#include "keyboard.h"
+#include "mouse.h"
+#include "platform/platform.h"
+
+ButtonList mainmenu = nullptr, gamemenu = nullptr, gameovermenu = nullptr, suredonemenu = nullptr;
+uint16_t movessofar = 0, retries = 0;
+
+namespace {
+
+struct ButtonSpec {
+    const char *label;
+    int left, top;
+    int keychar;  // position of the hot-key letter, -1 for none
+};
+
+// Numbers the buttons 1, 2, 3, ... in table order.
+template <std::size_t N>
+ButtonList BuildList(const ButtonSpec (&specs)[N])
+{
+    ButtonList head = nullptr, last = nullptr;
+    for (std::size_t i = 0; i < N; ++i) {
+        ButtonList b = CreateButton(specs[i].left, specs[i].top, 0, 0, specs[i].label,
+                                    specs[i].keychar, int(i + 1));
+        if (last)
+            last->next = b;
+        else
+            head = b;
+        last = b;
+    }
+    return head;
+}
+
+void DestroyList(ButtonList &list)
+{
+    DestroyButtons(list);
+    list = nullptr;
+}
+
+// Both screens share the panel, its credit lines and the value boxes.
+void DrawPanel()
+{
+    DrawButton(200, 0, 319, 199, "", -1);
+    PushButton(202, 2, 317, 197);
+}
+
+void DrawValueBox(int top)
+{
+    SetColor(0, 0);
+    Bar(220, top, 248, top + 10);
+    PushButton(220, top, 248, top + 10);
+}
+
+void DrawCredits()
+{
+    SetColor(0, 0);
+    PutText(245, 182, "Pimbly 1.0");
+    PutText(245, 189, "(c) 2026");
+}
+
+void ConfinePointerToPanel()
+{
+    Mouse(7, 204, 315);
+    Mouse(8, 4, 195);
+}
+
+void ClampSteps()
+{
+    if (steps > uint16_t(maxsteps[boardsize]))
+        steps = uint16_t(maxsteps[boardsize]);
+    if (steps < uint16_t(minsteps[boardsize]))
+        steps = uint16_t(minsteps[boardsize]);
+}
+
+// The counters go up to 65000, past what a 16-bit signed number shows.
+void PutCount(int x, int y, uint16_t count) { PutLong(x, y, int32_t(count)); }
+
+// Runs one option of the main menu; returns 1 for "Start", 0 for "Exit",
+// -1 to stay on the menu.
+int MainMenuOption(int option)
+{
+    switch (option) {
+    case 1:
+        Mouse(1000);
+        return 1;
+    case 2:
+        Help();
+        break;
+    case 3:
+        SetColor(3, 100);
+        mousexspeed = int(MainInputNum(223, 53, 1, 100));
+        break;
+    case 4:
+        if (mousexspeed > 1)
+            --mousexspeed;
+        break;
+    case 5:
+        if (mousexspeed < 100)
+            ++mousexspeed;
+        break;
+    case 6:
+        SetColor(3, 100);
+        mouseyspeed = int(MainInputNum(223, 83, 1, 100));
+        break;
+    case 7:
+        if (mouseyspeed > 1)
+            --mouseyspeed;
+        break;
+    case 8:
+        if (mouseyspeed < 100)
+            ++mouseyspeed;
+        break;
+    case 9:
+        SetColor(3, 100);
+        boardsize = uint16_t(MainInputNum(223, 113, 3, 5));
+        break;
+    case 10:
+        if (boardsize > 3)
+            --boardsize;
+        break;
+    case 11:
+        if (boardsize < 5)
+            ++boardsize;
+        break;
+    case 12:
+        SetColor(3, 100);
+        steps = uint16_t(MainInputNum(223, 143, uint32_t(minsteps[boardsize]),
+                                      uint32_t(maxsteps[boardsize])));
+        break;
+    case 13:
+        if (steps > uint16_t(minsteps[boardsize]))
+            --steps;
+        break;
+    case 14:
+        if (steps < uint16_t(maxsteps[boardsize]))
+            ++steps;
+        break;
+    case 15:
+        Save();
+        break;
+    case 16:
+        Mouse(1000);
+        return 0;
+    }
+    return -1;
+}
+
+// Runs one option of the game screen; returns 1 when the player leaves it.
+int GameOption(int option)
+{
+    switch (option) {
+    case 1:
+        ResetBoard();
+        movessofar = 0;
+        ++retries;
+        DrawGameMenu();
+        break;
+    case 2:
+        if (movessofar != 0 && SureDone() == 2)
+            break;
+        NewGame();
+        retries = 0;
+        movessofar = 0;
+        DrawGameMenu();
+        break;
+    case 3:
+        if (movessofar != 0 && SureDone() == 2)
+            break;
+        Mouse(2);
+        return 1;
+    case 4:
+        Help();
+        break;
+    case 5:
+        Hint();
+        break;
+    case 6: {
+        int chosen = Solve(gamemenu);
+        Mouse(1000);  // the playback kept the pointer on the board
+        // A button chosen during the playback stopped it; carry that one out.
+        if (chosen)
+            return GameOption(chosen);
+        break;
+    }
+    case 7:
+        SetColor(3, 100);
+        mousexspeed = int(InputNum(223, 98, 1, 100));
+        break;
+    case 8:
+        if (mousexspeed > 1)
+            --mousexspeed;
+        break;
+    case 9:
+        if (mousexspeed < 100)
+            ++mousexspeed;
+        break;
+    case 10:
+        SetColor(3, 100);
+        mouseyspeed = int(InputNum(223, 128, 1, 100));
+        break;
+    case 11:
+        if (mouseyspeed > 1)
+            --mouseyspeed;
+        break;
+    case 12:
+        if (mouseyspeed < 100)
+            ++mouseyspeed;
+        break;
+    case 13:
+        Save();
+        break;
+    }
+    return 0;
+}
+
+// Polls a dialog's buttons until one is chosen.
+int WaitForChoice(ButtonList list)
+{
+    for (;;) {
+        int choice = CheckButtonInput(list);
+        if (choice)
+            return choice;
+        Mouse(1001);
+    }
+}
+
+// Writes "first second\n" to a fresh file beside `name`, flushes it to the
+// disk and only then puts it in place of `name`: a full disk or a crash
+// leaves the old settings whole.
+int WriteSettingsFile(const char *name, int first, int second)
+{
+    std::string temp = std::string(name) + ".tmp";
+    std::FILE *file = std::fopen(temp.c_str(), "w");
+    if (!file)
+        return 0;
+    bool ok = std::fprintf(file, "%d %d\n", first, second) > 0;
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), name) == 0)
+        return 1;
+    std::remove(temp.c_str());
+    return 0;
+}
+
+// Makes the renames themselves survive a crash; where a file system cannot
+// do this, the files are written all the same.
+void SyncDirectory()
+{
+    int dir = open(".", O_RDONLY | O_DIRECTORY);
+    if (dir < 0)
+        return;
+    fsync(dir);
+    close(dir);
+}
+
+const char *const RATINGLINES[5][5] = {
+    {"You got it in the right number of", "steps, but you needed to start",
+     "over. Can you do the next board on", "your first try? Maybe you should",
+     "just try a more challenging board."},
+    {"You got it in the right number of", "steps on your first try. Can you do",
+     "it again on the next board? If so, ", "you may want to try a more", "challenging board."},
+    {"Not bad, but you could still do a", "little bit better. Try to perfect",
+     "this board, or move on to the next", "one.", nullptr},
+    {"You're getting there. Try another ", "board or two, and you might get the", "hang of it.",
+     nullptr, nullptr},
+    {"It looks like you could still use a", "a bit more practice. Try this board",
+     "again, or practice on the next one.", nullptr, nullptr},
+};
+
+}  // namespace
+
+// ---- Button lists -------------------------------------------------------
+
+void CreateButtonLists()
+{
+    CreateMainMenuButtonList();
+    CreateGameMenuButtonList();
+    CreateGameOverButtonList();
+    CreateSureDoneButtonList();
+    CreateHelpButtonList();
+}
+
+void DestroyButtonLists()
+{
+    DestroyList(mainmenu);
+    DestroyList(gamemenu);
+    DestroyList(gameovermenu);
+    DestroyList(suredonemenu);
+    DestroyList(helpmenu);
+    donehelpmenu = nullptr;  // the tail of helpmenu, gone with it
+    DestroyList(demomenu);
+}
+
+// ---- Main menu ----------------------------------------------------------
+
+void CreateMainMenuButtonList()
+{
+    static const ButtonSpec specs[] = {
+        {"Start", 205, 5, 0},
+        {"Help", 255, 5, 0},
+        {"Set Mouse Hor. Speed", 205, 35, 4},
+        {"-", 205, 50, -1},
+        {"+", 255, 50, -1},
+        {"Set Mouse Vert. Speed", 205, 65, 10},
+        {"-", 205, 80, -1},
+        {"+", 255, 80, -1},
+        {"Board Size", 205, 95, 0},
+        {"-", 205, 110, -1},
+        {"+", 255, 110, -1},
+        {"Puzzle Steps", 205, 125, 1},
+        {"-", 205, 140, -1},
+        {"+", 255, 140, -1},
+        {"Save Settings", 205, 155, 1},
+        {"Exit", 205, 170, 0},
+    };
+    mainmenu = BuildList(specs);
+}
+
+int MainMenu()
+{
+    long lastchange = 0;
+    ConfinePointerToPanel();
+    Mouse(4, 260, 100);
+    DrawMainMenu();
+    for (;;) {
+        // The board keeps changing by itself while the menu waits.
+        if (I_Clock() > lastchange + 300) {
+            ChangeRandom();
+            DrawBoard();
+            ShowBuffer();
+            lastchange = I_Clock();
+        }
+        // Number entry clears its field with the background colour.
+        SetColor(0, 0);
+        SetBackgroundColor(0, 0);
+        int option = CheckButtonInput(mainmenu);
+        if (option == 0) {
+            Mouse(1001);
+            continue;
+        }
+        int result = MainMenuOption(option);
+        if (result >= 0)
+            return result;
+        if (option >= 9 && option <= 11)
+            MakeSmiles();
+        ClampSteps();
+        ConfinePointerToPanel();
+        int x, y, buttons;
+        Mouse(3, &x, &y, &buttons);
+        if (x < 204)
+            Mouse(4, 260, 100);
+        Mouse(26, mousexspeed, mouseyspeed, 100);
+        DrawMainMenu();
+    }
+}
+
+void DrawMainMenu()
+{
+    SetVideoPage(1);
+    SetTextSize(5);
+    DrawBoard();
+    DrawPanel();
+    for (int i = 0; i < 4; ++i)
+        DrawValueBox(50 + 30 * i);
+
+    SetColor(0, 0);
+    PutText(265, 98, "( -  )");
+    PutInt(268, 98, 3);
+    PutInt(277, 98, 5);
+    PutText(275, 128, "(  -   )");
+    PutInt(278, 128, minsteps[boardsize]);
+    PutInt(292, 128, maxsteps[boardsize]);
+    DrawCredits();
+
+    SetColor(3, 100);
+    PutInt(223, 53, int16_t(mousexspeed));
+    PutInt(223, 83, int16_t(mouseyspeed));
+    PutInt(223, 113, int16_t(boardsize));
+    PutInt(223, 143, int16_t(steps));
+
+    DrawButtons(mainmenu);
+    Mouse(1);
+    ShowBuffer();
+}
+
+// ---- Game screen --------------------------------------------------------
+
+void CreateGameMenuButtonList()
+{
+    static const ButtonSpec specs[] = {
+        {"Restart this board", 205, 5, 0},
+        {"Try a new board", 205, 20, 0},
+        {"Back to the Main Menu", 205, 35, 0},
+        {"Help", 205, 50, 0},
+        {"Hint", 235, 50, 1},
+        {"Solve", 265, 50, 0},
+        {"Set Mouse Hor. Speed", 205, 80, 4},
+        {"-", 205, 95, -1},
+        {"+", 255, 95, -1},
+        {"Set Mouse Vert. Speed", 205, 110, 10},
+        {"-", 205, 125, -1},
+        {"+", 255, 125, -1},
+        {"Save Settings", 205, 140, 1},
+    };
+    gamemenu = BuildList(specs);
+}
+
+void Game()
+{
+    int lastx = -1, lasty = -1;
+    NewGame();
+    movessofar = 0;
+    retries = 0;
+    Mouse(4, 100, 100);
+    DrawGameMenu();
+    for (;;) {
+        if (CheckGameInput(&lastx, &lasty)) {
+            Change(lastx, lasty);
+            ++movessofar;
+            DrawGameMenu();
+            lastx = lasty = -1;
+            if (CheckGameOver() == 1) {
+                switch (GameOver()) {
+                case 1:
+                    NewGame();
+                    movessofar = 0;
+                    retries = 0;
+                    DrawGameMenu();
+                    break;
+                case 2:
+                    ResetBoard();
+                    movessofar = 0;
+                    ++retries;
+                    DrawGameMenu();
+                    break;
+                default:
+                    return;
+                }
+            }
+        }
+        int option = CheckButtonInput(gamemenu);
+        if (option == 0) {
+            Mouse(1001);
+            continue;
+        }
+        if (GameOption(option))
+            return;
+        // Every press, even one that changed nothing, hands the speeds over again.
+        Mouse(26, mousexspeed, mouseyspeed, 100);
+        DrawGameMenu();
+    }
+}
+
+void DrawGameMenu()
+{
+    SetVideoPage(1);
+    DrawBoard();
+    SetTextSize(5);
+    DrawPanel();
+    for (int i = 0; i < 2; ++i)
+        DrawValueBox(95 + 30 * i);
+
+    SetColor(3, 100);
+    PutInt(223, 98, int16_t(mousexspeed));
+    PutInt(223, 128, int16_t(mouseyspeed));
+    DrawButtons(gamemenu);
+    DrawCredits();
+
+    if (movessofar > 65000)
+        movessofar = 65000;
+    if (retries > 65000)
+        retries = 65000;
+    SetColor(0, 0);
+    PutText(205, 158, "Puzzle Steps");
+    PutInt(270, 158, int16_t(steps));
+    PutText(205, 165, "Moves So Far");
+    PutCount(270, 165, movessofar);
+    PutText(205, 172, "Retries");
+    PutCount(270, 172, retries);
+
+    Mouse(1);
+    ShowBuffer();
+}
+
+// ---- Dialogs ------------------------------------------------------------
+
+void CreateSureDoneButtonList()
+{
+    static const ButtonSpec specs[] = {
+        {"Yes", 130, 100, 0},
+        {"No", 170, 100, 0},
+    };
+    suredonemenu = BuildList(specs);
+}
+
+void CreateGameOverButtonList()
+{
+    static const ButtonSpec specs[] = {
+        {"Try a new board", 20, 150, 0},
+        {"Retry this board", 104, 150, 0},
+        {"Back to the Main Menu", 190, 150, 0},
+    };
+    gameovermenu = BuildList(specs);
+}
+
+int SureDone()
+{
+    SetVideoPage(0);
+    Mouse(2);
+    FadeScreen();
+    DrawButton(55, 70, 265, 120, "", -1);
+    PushButton(57, 72, 263, 118);
+    SetColor(0, 0);
+    SetTextSize(8);
+    PutText(64, 80, "Are you sure you want to");
+    PutText(72, 90, "give up on this board?");
+    SetTextSize(5);
+    DrawButtons(suredonemenu);
+    Mouse(1);
+    return WaitForChoice(suredonemenu);
+}
+
+int GameRating(unsigned moves, unsigned puzzlesteps, unsigned retried)
+{
+    // Unsigned 16-bit throughout, as the counters are.
+    moves &= 0xFFFFu;
+    puzzlesteps &= 0xFFFFu;
+    if (moves == puzzlesteps)
+        return retried != 0 ? 1 : 2;
+    if (moves <= (puzzlesteps * 12 & 0xFFFFu) / 10)
+        return 3;
+    if (moves <= (puzzlesteps * 15 & 0xFFFFu) / 10)
+        return 4;
+    return 5;
+}
+
+int GameOver()
+{
+    SetVideoPage(0);
+    Mouse(2);
+    FadeScreen();
+    DrawButton(10, 50, 310, 170, "", -1);
+    PushButton(12, 52, 308, 168);
+
+    SetColor(0, 0);
+    SetTextSize(5);
+    PutText(40, 60, "Moves Required");
+    PutText(40, 70, "Moves Taken");
+    PutText(40, 80, "Retries Used");
+    PutText(111, 60, ":");
+    PutText(111, 70, ":");
+    PutText(111, 80, ":");
+    PutInt(115, 60, int16_t(steps));
+    PutCount(115, 70, movessofar);
+    PutCount(115, 80, retries);
+
+    SetTextSize(8);
+    const char *const *lines = RATINGLINES[GameRating(movessofar, steps, retries) - 1];
+    for (int i = 0; i < 5 && lines[i]; ++i)
+        PutText(20, 90 + 10 * i, lines[i]);
+
+    SetTextSize(5);
+    DrawButtons(gameovermenu);
+    Mouse(1);
+    return WaitForChoice(gameovermenu);
+}
+
+// ---- Saving -------------------------------------------------------------
+
+int WriteSettings()
+{
+    if (!WriteSettingsFile("mouse.dat", mousexspeed, mouseyspeed))
+        return 0;
+    int ok = WriteSettingsFile("game.dat", boardsize, steps);
+    SyncDirectory();
+    return ok;
+}
+
+void Save()
+{
+    SetVideoPage(0);
+    Mouse(2);
+    DrawButton(100, 85, 220, 115, "", -1);
+    PushButton(102, 87, 218, 113);
+    SetTextSize(5);
+    SetColor(0, 0);
+    PutText(105, 90, "Saving Settings To Disk.");
+    PutText(105, 97, "If an error message ");
+    PutText(105, 104, "displays, choose fail.");
+    Mouse(1);
+
+    // Let go of the keyboard while the files are written, as a disk prompt needs it.
+    KillKeyboard();
+    int ok = WriteSettings();
+    InitKeyboard();
+
+    if (!ok) {
+        Mouse(2);
+        DrawButton(75, 61, 245, 139, "", -1);
+        PushButton(77, 63, 243, 137);
+        SetTextSize(5);
+        SetColor(0, 0);
+        static const char *const lines[] = {
+            "I was unable to save the settings", "to disk. You are running this",
+            "game from a disk that is either ", "full or write protected. You ",
+            "should copy this game to a ", "directory on your hard drive (ie ",
+            "c:\\pimbly) before playing again.",
+        };
+        for (int i = 0; i < 7; ++i)
+            PutText(80, 66 + 7 * i, lines[i]);
+        SetColor(0, 100);
+        PutText(100, 125, "Press any key to continue");
+        WaitKey();
+    }
+    SetVideoPage(1);
+}
