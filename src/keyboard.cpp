@@ -51,12 +51,14 @@ void InitKeyboard()
 {
     KeyHook = nullptr;
     ClearKbd();
+    // A second install must not take us for the previous owner.
     if (!installed)
         OldKeyVect = I_GetKeyHandler();
     I_SetKeyHandler(KeyService);
     installed = true;
 }
 
+// Nobody else saw our keys, so there are no stale shift flags to clear.
 void KillKeyboard()
 {
     if (!installed)
@@ -79,6 +81,7 @@ ScanCode GetKey()
     return TakeKey();
 }
 
+// Bytes arrive only inside the pump, which also hands the processor back.
 ScanCode WaitKey()
 {
     while (LastScanCode == 0)
@@ -137,7 +140,8 @@ ScanCode *PutDigits(ScanCode *out, uint32_t value, uint32_t divisor)
     return out;
 }
 
-// Leading digits with the sign applied to each, wrapping in `mask` bits.
+// Leading digits with the sign applied to each. Unsigned sums wrap without
+// undefined behaviour; the callers keep the low 16 or 32 bits.
 uint32_t ReadDigits(const ScanCode *string, int maxdigits)
 {
     if (!string)
