@@ -10,6 +10,7 @@
 #include "graphics.h"
 #include "keyboard.h"
 #include "platform/platform.h"
+#include "solutions.h"
 
 Image VIntensitySphere = nullptr;
 Image VSphere = nullptr;
@@ -141,12 +142,12 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
 
 // ---- Face sprites ----------------------------------------------------------
 
-// The board's cell width for the current size: 200 / size, truncated.
+// The board's cell width for the current size (at least one pixel, so that
+// a size the table has no cell for cannot overrun the capture).
 int SpriteWidth()
 {
-    if (boardsize < 1 || boardsize > 15)
-        return 1;
-    return 200 / boardsize;
+    int width = boardsize < 16 ? piecewidths[boardsize] : 0;
+    return width > 0 ? width : 1;
 }
 
 // Shrinks the full-size drawing at (10, 10)-(190, 190) to the sprite size in
