@@ -1,0 +1,346 @@
+// board.cpp — the puzzle engine: board state, the move rule, shortest solutions, generation.
+#include "board.h"
+
+#include <cstdio>
+
+#include "solutions.h"
+
+// ---- Random numbers -----------------------------------------------------
+
+namespace {
+uint32_t randomstate = 1;
+}
+
+void SeedRandom(unsigned seed)
+{
+    randomstate = seed;
+}
+
+// The classic multiply-add generator, so a seed gives the same puzzles everywhere.
+int RandomNumber()
+{
+    randomstate = randomstate * 1103515245u + 12345u;
+    return int((randomstate >> 16) & 0x7FFF);
+}
+
+// ---- Board state --------------------------------------------------------
+
+uint16_t boardsize = 3;
+uint16_t steps = 3;
+uint16_t board[5], startboard[5], clicked[5], startclicked[5];
+uint16_t saveboard[5], savestartboard[5], saveclicked[5], savestartclicked[5];
+uint16_t savesolutions[256][14];
+uint16_t saveboardsize, savesteps;
+
+uint16_t solutions[256][14];
+uint16_t solution[5];
+
+void Change(int x, int y)
+{
+    // Unsigned compare: a negative cell is off the board too. The row
+    // check also keeps a bad size from reaching past the five rows.
+    if (unsigned(x) >= boardsize || unsigned(y) >= boardsize || unsigned(y) >= 5)
+        return;
+    const uint16_t bit = uint16_t(1u << x);
+    clicked[y] ^= bit;
+    board[y] ^= bit;
+    if (unsigned(x) < boardsize - 1u)
+        board[y] ^= uint16_t(bit << 1);
+    if (x > 0)
+        board[y] ^= uint16_t(bit >> 1);
+    if (unsigned(y) < boardsize - 1u)
+        board[y + 1] ^= bit;
+    if (y > 0)
+        board[y - 1] ^= bit;
+}
+
+void ChangeRandom()
+{
+    const unsigned r1 = unsigned(RandomNumber());
+    const unsigned r2 = unsigned(RandomNumber());
+    Change(int(r2 % boardsize), int(r1 % boardsize));
+}
+
+void ResetBoard()
+{
+    for (int r = 0; r < 5; ++r) {
+        board[r] = startboard[r];
+        clicked[r] = startclicked[r];
+    }
+}
+
+int CheckGameOver()
+{
+    for (unsigned r = 0; r < boardsize; ++r)
+        if (board[r] != 0)
+            return 0;
+    return 1;
+}
+
+void SaveGame()
+{
+    for (int r = 0; r < 5; ++r) {
+        saveboard[r] = board[r];
+        savestartboard[r] = startboard[r];
+        saveclicked[r] = clicked[r];
+        savestartclicked[r] = startclicked[r];
+    }
+    for (unsigned c = 0; c < boards[boardsize]; ++c)
+        for (unsigned r = 0; r < boardsize; ++r)
+            savesolutions[c][r] = solutions[c][r];
+    saveboardsize = boardsize;
+    savesteps = steps;
+}
+
+void RestoreGame()
+{
+    for (int r = 0; r < 5; ++r) {
+        board[r] = saveboard[r];
+        startboard[r] = savestartboard[r];
+        clicked[r] = saveclicked[r];
+        startclicked[r] = savestartclicked[r];
+    }
+    for (unsigned c = 0; c < boards[saveboardsize]; ++c)
+        for (unsigned r = 0; r < saveboardsize; ++r)
+            solutions[c][r] = savesolutions[c][r];
+    boardsize = saveboardsize;
+    steps = savesteps;
+}
+
+// ---- Settings: game.dat -------------------------------------------------
+
+namespace {
+
+bool IsBlank(int ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// Skips white space; returns the first other character (or EOF).
+int SkipBlanks(std::FILE *file)
+{
+    int ch = std::getc(file);
+    while (IsBlank(ch))
+        ch = std::getc(file);
+    return ch;
+}
+
+// One "%d" starting at ch: optional sign, then digits, saturating to
+// -32768..32767. Returns 1 and the value when at least one digit was read.
+int ScanNumber(std::FILE *file, int ch, int *value)
+{
+    bool negative = false;
+    if (ch == '+' || ch == '-') {
+        negative = ch == '-';
+        ch = std::getc(file);
+    }
+    if (ch < '0' || ch > '9')
+        return 0;
+    long magnitude = 0;
+    while (ch >= '0' && ch <= '9') {
+        magnitude = magnitude * 10 + (ch - '0');
+        if (magnitude > 32768)
+            magnitude = 32768;  // past every 16-bit value; stays there
+        ch = std::getc(file);
+    }
+    std::ungetc(ch, file);
+    long v = negative ? -magnitude : magnitude;
+    *value = int(v > 32767 ? 32767 : v);
+    return 1;
+}
+
+}  // namespace
+
+int ScanTwoNumbers(const char *path, int *first, int *second)
+{
+    std::FILE *file = std::fopen(path, "r");
+    if (!file)
+        return -2;
+    int count, a = 0, b = 0;
+    int ch = SkipBlanks(file);
+    if (ch == EOF) {
+        count = -1;
+    } else {
+        count = ScanNumber(file, ch, &a);
+        if (count == 1)
+            count += ScanNumber(file, SkipBlanks(file), &b);
+    }
+    // A read error (a directory, a failing disk) means the file was not read.
+    if (std::ferror(file))
+        count = -2;
+    std::fclose(file);
+    if (count >= 1)
+        *first = a;
+    if (count >= 2)
+        *second = b;
+    return count;
+}
+
+void ReadGameSettings(const char *path)
+{
+    boardsize = 3;
+    steps = 3;
+    int first = 0, second = 0;
+    const int read = ScanTwoNumbers(path, &first, &second);
+    if (read == -2)
+        return;  // cannot be opened: the built-in values, unclamped
+    if (read == 0) {
+        boardsize = 4;
+        steps = 5;
+    }
+    // A negative number becomes a large unsigned one and clamps high.
+    if (read >= 1)
+        boardsize = uint16_t(first);
+    if (read >= 2)
+        steps = uint16_t(second);
+
+    if (boardsize > 5)
+        boardsize = 5;
+    if (boardsize < 3)
+        boardsize = 3;
+    if (steps > uint16_t(maxsteps[boardsize]))
+        steps = uint16_t(maxsteps[boardsize]);
+    if (steps < uint16_t(minsteps[boardsize]))
+        steps = uint16_t(minsteps[boardsize]);
+}
+
+void InitBoard()
+{
+    ReadGameSettings("game.dat");
+    for (int r = 0; r < 5; ++r)
+        board[r] = 0;
+}
+
+// ---- Shortest solution --------------------------------------------------
+
+namespace {
+
+int CountBits(uint16_t row)
+{
+    int count = 0;
+    for (; row != 0; row &= uint16_t(row - 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+int GetMinSteps()
+{
+    const unsigned n = boardsize;
+    const unsigned N = boards[n];
+    const uint16_t columns = uint16_t((1u << n) - 1);
+    int best = int(n * n + 1);
+    for (unsigned c = 0; c < N; ++c) {
+        int count = 0;
+        for (unsigned r = 0; r < n; ++r)
+            count += CountBits(uint16_t((solutions[c][r] ^ clicked[r]) & columns));
+        if (count < best) {
+            best = count;
+            // All five rows, as they stand; those past the size mean nothing.
+            for (int r = 0; r < 5; ++r)
+                solution[r] = solutions[c][r] ^ clicked[r];
+        }
+    }
+    return best;
+}
+
+// ---- Puzzle generation --------------------------------------------------
+
+namespace {
+
+// Row r of null pattern c of size n, from the constant tables.
+uint16_t NullPatternRow(unsigned n, unsigned c, unsigned r)
+{
+    if (n == 4)
+        return solutions4[c][r];
+    if (n == 5)
+        return solutions5[c][r];
+    return singlesolutions[r];
+}
+
+}  // namespace
+
+// Needs boardsize 3..5 and steps within that size's minsteps..maxsteps.
+void NewGame()
+{
+    const unsigned n = boardsize;
+    const unsigned N = boards[n];
+    int moves[25];
+    long tries;
+    int minsteps;
+    uint16_t possibilities[5];
+    uint16_t tempsolution[5];
+    int boardsteps;
+    int done;
+
+    for (unsigned c = 0; c < N; ++c)
+        for (unsigned r = 0; r < n; ++r)
+            solutions[c][r] = NullPatternRow(n, c, r);
+
+    for (;;) {
+        for (int r = 0; r < 5; ++r)
+            board[r] = startboard[r] = clicked[r] = startclicked[r] = 0;
+
+        for (unsigned c = 0; c < n * n; ++c) {
+            moves[c] = int(c);
+            if (c > 0) {
+                const unsigned j = unsigned(RandomNumber()) % c;
+                const int t = moves[c];
+                moves[c] = moves[j];
+                moves[j] = t;
+            }
+        }
+        for (unsigned c = 0; c < steps; ++c) {
+            const unsigned k = unsigned(moves[c]);
+            Change(int(k % n), int(k / n));
+        }
+
+        for (tries = 0; tries < 50; ++tries) {
+            minsteps = GetMinSteps();
+            if (minsteps == steps)
+                goto finish;
+            moves[0] = int(unsigned(RandomNumber()) % (n * n));
+            const unsigned k = unsigned(moves[0]);
+
+            // Too long: take back a click of the shortest solution.
+            if (minsteps > steps && (solution[k / n] >> (k % n) & 1u))
+                Change(int(k % n), int(k / n));
+
+            // Too short: click a face that no shortest solution uses.
+            if (minsteps < steps) {
+                for (unsigned r = 0; r < n; ++r)
+                    possibilities[r] = 0;
+                for (unsigned c = 0; c < N; ++c) {
+                    boardsteps = 0;
+                    for (unsigned r = 0; r < n; ++r) {
+                        tempsolution[r] = solutions[c][r] ^ clicked[r];
+                        boardsteps += CountBits(uint16_t(tempsolution[r] & ((1u << n) - 1)));
+                    }
+                    if (boardsteps == minsteps)
+                        for (unsigned r = 0; r < n; ++r)
+                            possibilities[r] |= tempsolution[r];
+                }
+                done = 0;
+                for (unsigned x = 0; x < n && !done; ++x)
+                    for (unsigned y = 0; y < n && !done; ++y)
+                        if (!(possibilities[y] >> x & 1u)) {
+                            Change(int(x), int(y));
+                            done = 1;
+                        }
+                if (!done)
+                    for (int twice = 0; twice < 2; ++twice) {
+                        const unsigned r1 = unsigned(RandomNumber());
+                        const unsigned r2 = unsigned(RandomNumber());
+                        Change(int(r2 % n), int(r1 % n));
+                    }
+            }
+        }
+    }
+
+finish:
+    for (int r = 0; r < 5; ++r) {
+        startboard[r] = board[r];
+        startclicked[r] = clicked[r];
+    }
+}
