@@ -16,11 +16,17 @@
 
 namespace {
 
-class SdlDummy : public testing::Test {
+// Without a GPU the window draws into its own surface; SDL's software
+// renderer is the other path (asked for by name).
+class SdlDummy : public testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (*GetParam())
+            setenv("SDL_RENDER_DRIVER", GetParam(), 1);
+        else
+            unsetenv("SDL_RENDER_DRIVER");
         PlatformOptions opts;  // the window backend
         ASSERT_EQ(I_Init(opts), 0);
         ASSERT_NE(I_SetVideoMode(0x13), 0);
@@ -55,7 +61,7 @@ uint32_t ShownAt(int x, int y)
     return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
 
-TEST_F(SdlDummy, PresentsChangesOnlyAndThroughThePalette)
+TEST_P(SdlDummy, PresentsChangesOnlyAndThroughThePalette)
 {
     int w = 0, h = 0;
     SDL_GetWindowSize(Window(), &w, &h);
@@ -103,7 +109,7 @@ void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0)
     SDL_PushEvent(&e);
 }
 
-TEST_F(SdlDummy, KeysBecomeSet1Bytes)
+TEST_P(SdlDummy, KeysBecomeSet1Bytes)
 {
     bytes.clear();
     I_SetKeyHandler(Record);
@@ -124,7 +130,7 @@ TEST_F(SdlDummy, KeysBecomeSet1Bytes)
                                            0x1D, 0xE0, 0x35, 0x44, 0x2A, 0x36}));
 }
 
-TEST_F(SdlDummy, WindowKeysAreKept)
+TEST_P(SdlDummy, WindowKeysAreKept)
 {
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
@@ -190,7 +196,7 @@ void PushMouse(Uint32 type, int x, int y, int button = 0)
     SDL_PushEvent(&e);
 }
 
-TEST_F(SdlDummy, FreePointerFollowsTheCursor)
+TEST_P(SdlDummy, FreePointerFollowsTheCursor)
 {
     int buttons, x, y, b, count;
     I_MouseReset(&buttons);
@@ -208,6 +214,9 @@ TEST_F(SdlDummy, FreePointerFollowsTheCursor)
     EXPECT_EQ(x, 319);
     EXPECT_EQ(y, 199);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SdlDummy, testing::Values("", "software"),
+                         [](const auto &p) { return *p.param ? std::string(p.param) : std::string("surface"); });
 
 TEST(SdlDummyDeathTest, ClosingTheWindowEndsInOrder)
 {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -131,12 +132,25 @@ KeyCode Set1(SDL_Scancode sc)
 
 // ---- Picture ------------------------------------------------------------
 
+// The size of what we draw into: the renderer's output or the window's
+// own surface.
+void OutputSize(int *w, int *h)
+{
+    *w = *h = 0;
+    if (renderer) {
+        SDL_GetRendererOutputSize(renderer, w, h);
+    } else if (SDL_Surface *s = SDL_GetWindowSurface(window)) {
+        *w = s->w;
+        *h = s->h;
+    }
+}
+
 // Where page 0 goes in the window: the largest integer scale that fits,
 // centred; a window smaller than one pixel a pixel gets a fractional fit.
 SDL_Rect FrameRect()
 {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    int w, h;
+    OutputSize(&w, &h);
     int fh = aspect ? 240 : SCREENHEIGHT;
     int scale = std::min(w / SCREENWIDTH, h / fh);
     SDL_Rect r;
@@ -179,23 +193,24 @@ void FitWindow()
     SDL_SetWindowSize(window, SCREENWIDTH * scale, (aspect ? 240 : SCREENHEIGHT) * scale);
 }
 
-void Present()
+// Page 0 through a palette already in the target's pixel format.
+void ConvertRows(const uint32_t *lut, uint8_t *pixels, int pitch)
 {
-    uint32_t lut[256];
-    const uint8_t *pal = I_Palette();
-    for (int i = 0; i < 256; ++i) {
-        auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
-        lut[i] = 0xFF000000u | widen(pal[3 * i]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i + 2]);
+    for (int y = 0; y < SCREENHEIGHT; ++y) {
+        uint32_t *row = reinterpret_cast<uint32_t *>(pixels + y * pitch);
+        const uint8_t *src = I_Screen + y * SCREENWIDTH;
+        for (int x = 0; x < SCREENWIDTH; ++x)
+            row[x] = lut[src[x]];
     }
+}
+
+// With a GPU: upload 320x200 and let it scale.
+void PresentByRenderer(const uint32_t *lut)
+{
     void *pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < SCREENHEIGHT; ++y) {
-            uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(pixels) + y * pitch);
-            const uint8_t *src = I_Screen + y * SCREENWIDTH;
-            for (int x = 0; x < SCREENWIDTH; ++x)
-                row[x] = lut[src[x]];
-        }
+        ConvertRows(lut, static_cast<uint8_t *>(pixels), pitch);
         SDL_UnlockTexture(texture);
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -203,6 +218,76 @@ void Present()
     SDL_Rect dst = FrameRect();
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
+}
+
+void FillRect(SDL_Surface *s, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(s, &r, SDL_MapRGB(s->format, 0, 0, 0));
+}
+
+// Without one: scale straight into the window's surface, each source row
+// expanded once and repeated by copying.
+void PresentBySurface(const uint8_t *pal)
+{
+    SDL_Surface *s = SDL_GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4)
+        return;
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
+                            uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+    SDL_Rect r = FrameRect();
+    if (SDL_MUSTLOCK(s))
+        SDL_LockSurface(s);
+    FillRect(s, 0, 0, s->w, r.y);
+    FillRect(s, 0, r.y + r.h, s->w, s->h - r.y - r.h);
+    FillRect(s, 0, r.y, r.x, r.h);
+    FillRect(s, r.x + r.w, r.y, s->w - r.x - r.w, r.h);
+    static std::vector<int> columns;  // source column of each target column
+    columns.resize(std::size_t(std::max(r.w, 0)));
+    for (int x = 0; x < r.w; ++x)
+        columns[std::size_t(x)] = x * SCREENWIDTH / r.w;
+    uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + r.x * 4;
+    int lastRow = -1;
+    for (int y = 0; y < r.h; ++y) {
+        uint32_t *row = reinterpret_cast<uint32_t *>(base + y * s->pitch);
+        int sy = y * SCREENHEIGHT / r.h;
+        if (sy == lastRow) {
+            std::memcpy(row, base + (y - 1) * s->pitch, std::size_t(r.w) * 4);
+            continue;
+        }
+        lastRow = sy;
+        const uint8_t *src = I_Screen + sy * SCREENWIDTH;
+        int scale = r.w / SCREENWIDTH;
+        if (scale * SCREENWIDTH == r.w) {  // the usual case: whole pixels
+            for (int x = 0; x < SCREENWIDTH; ++x, row += scale)
+                std::fill_n(row, scale, lut[src[x]]);
+        } else {
+            for (int x = 0; x < r.w; ++x)
+                row[x] = lut[src[columns[std::size_t(x)]]];
+        }
+    }
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    SDL_UpdateWindowSurface(window);
+}
+
+void Present()
+{
+    const uint8_t *pal = I_Palette();
+    if (renderer) {
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i) {
+            auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
+            lut[i] = 0xFF000000u | widen(pal[3 * i]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i + 2]);
+        }
+        PresentByRenderer(lut);
+    } else {
+        PresentBySurface(pal);
+    }
     std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
     std::memcpy(shownPalette, pal, sizeof shownPalette);
     redraw = false;
@@ -400,13 +485,18 @@ bool OpenWindow()
                               (aspect ? 240 : SCREENHEIGHT) * scale, SDL_WINDOW_RESIZABLE);
     if (!window)
         return false;
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer)
+    // A GPU scales for nothing; without one (or unless a renderer is asked
+    // for by name) our own scaler into the window's surface beats SDL's.
+    const char *asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    renderer = SDL_CreateRenderer(window, -1, asked && *asked ? 0 : SDL_RENDERER_ACCELERATED);
+    if (renderer) {
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    SCREENWIDTH, SCREENHEIGHT);
+        if (!texture)
+            return false;
+    } else if (!SDL_GetWindowSurface(window)) {
         return false;
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREENWIDTH,
-                                SCREENHEIGHT);
-    if (!texture)
-        return false;
+    }
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
     FitWindow();  // now that the borders are known
