@@ -480,6 +480,8 @@ bool OpenWindow()
         SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
         return false;
     }
+    aspect = true;
+    fullscreen = false;
     int scale = DesktopScale();
     window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * scale,
                               (aspect ? 240 : SCREENHEIGHT) * scale, SDL_WINDOW_RESIZABLE);
