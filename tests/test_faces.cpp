@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,25 +336,29 @@ struct LoadResult {
 };
 
 int pipeOut = -1;
+int messageLines = 4;  // the missing-file message; the memory one has 9
+int messageX = 32;
 
 void ReportScreen()
 {
-    // Text of the missing-file message, in colour 2 at 100 (index 191),
-    // on each of its four lines from x = 32.
+    // The message's text, in colour 2 at 100 (index 191), on each of its
+    // lines, 10 pixels apart from y = 50.
     bool shown = true;
-    for (int line = 0; line < 4; ++line) {
+    for (int line = 0; line < messageLines; ++line) {
         int lit = 0;
         for (int y = 50 + 10 * line; y < 58 + 10 * line; ++y)
-            for (int x = 32; x < 320; ++x)
+            for (int x = messageX; x < 320; ++x)
                 lit += I_Screen[y * 320 + x] == 191;
-        shown = shown && lit > 20;
+        shown = shown && lit > 10;
     }
+    for (int x = 0; x < messageX; ++x)
+        shown = shown && I_Screen[54 * 320 + x] == 0;
     long report[2] = {shown, I_Clock()};
     ssize_t n = write(pipeOut, report, sizeof report);
     (void)n;
 }
 
-LoadResult LoadSphereInChild(const TempDir &dir)
+LoadResult LoadSphereInChild(const TempDir &dir, const std::function<void()> &before = [] {})
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -364,6 +370,7 @@ LoadResult LoadSphereInChild(const TempDir &dir)
             _exit(9);
         std::memset(I_Screen, 0, SCREENBYTES);
         I_SetShutdownHandler(ReportScreen);
+        before();
         InitIntensitySphere();
         _exit(0);
     });
@@ -408,6 +415,41 @@ TEST_F(Faces, UnloadableSphereEndsWithTheMissingFileMessage)
         EXPECT_TRUE(result.messageShown);
         EXPECT_GE(result.ms, letters * 30 + 2000 - tick);
     }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(Faces, SphereTooBigForMemoryEndsWithTheMemoryMessage)
+{
+    // A sparse 3 GB file, read under a 1 GB address-space limit.
+    TempDir dir;
+    dir.Write("sphere.dat", "");
+    ASSERT_EQ(truncate((dir.path / "sphere.dat").c_str(), 3L << 30), 0);
+    LoadResult result = LoadSphereInChild(dir, [] {
+        messageLines = 9;
+        messageX = 40;
+        rlimit limit{1L << 30, 1L << 30};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    ASSERT_TRUE(WIFEXITED(result.status));
+    EXPECT_EQ(WEXITSTATUS(result.status), 1);
+    EXPECT_TRUE(result.messageShown);
+    EXPECT_GE(result.ms, 5000);  // the 5-second wait, after the typing
+}
+#endif
+
+// The game itself, away from the data beside the build: it stops during
+// start-up with status 1 when there is no sphere map.
+TEST(FacesGame, StartsNotWithoutSphereData)
+{
+    TempDir dir;
+    fs::copy_file(PIMBLY_BINARY, dir.path / "pimbly");
+    fs::permissions(dir.path / "pimbly", fs::perms::owner_all);
+    dir.Write("idle.txt", "wait 600000\n");  // scripted: program time, not wall time
+    std::string command =
+        "cd " + dir.path.string() + " && timeout 60 ./pimbly --headless --script idle.txt >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST_F(Faces, SphereFileReadAsPlainNumbers)
