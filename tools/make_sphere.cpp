@@ -1,6 +1,10 @@
 // make_sphere.cpp — writes sphere.dat, the intensity map of the faces, and
 // proves that the old two-pass 65,000-byte reader would load it too.
+//   make_sphere OUTPUT        write the file (fails if the old reader could not take it)
+//   make_sphere --check FILE  only tell whether the old reader reads FILE right
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,12 +147,39 @@ bool CheckOldReader(const std::string &file, const std::vector<int> &values)
     return true;
 }
 
+// The values of a file as plain white-space separated numbers.
+std::vector<int> PlainValues(const std::string &file)
+{
+    std::vector<int> values;
+    std::istringstream in(file);
+    int v;
+    while (in >> v)
+        values.push_back(v);
+    return values;
+}
+
+int Check(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::string file = content.str();
+    std::vector<int> values = PlainValues(file);
+    if (values.size() != VALUES) {
+        std::fprintf(stderr, "make_sphere: %s holds %zu values, not %d\n", path, values.size(), VALUES);
+        return 1;
+    }
+    return CheckOldReader(file, values) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--check")
+        return Check(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sphere OUTPUT\n");
+        std::fprintf(stderr, "usage: make_sphere OUTPUT | make_sphere --check FILE\n");
         return 2;
     }
     std::vector<int> values = SphereValues();
