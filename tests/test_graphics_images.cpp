@@ -223,6 +223,9 @@ TEST_F(Images, BlocksHoldTheirFullSizeAndComeBack)
 
     // The temporary blocks of clipped and scaled drawing are released.
     Image image = Pattern(40, 40);
+    // Warmed up first: the allocator's thread cache counts freed blocks as in use.
+    PutImage(-20, -20, image);
+    PutScaledImage(-30, 10, 100, 90, image);
     size_t before = mallinfo2().uordblks;
     PutImage(-20, -20, image);
     PutScaledImage(-30, 10, 100, 90, image);

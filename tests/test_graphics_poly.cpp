@@ -218,6 +218,9 @@ TEST_F(Poly, NoMemoryIsHeldAfterAFill)
         x.push_back(20 + 2 * i);
         y.push_back(108 + int(10 * std::sin(i * 0.3)));
     }
+    // The first fill leaves freed nodes in the allocator's thread cache,
+    // which counts them as in use: measure a second one.
+    FillPoly(int(x.size()), x.data(), y.data());
     size_t before = mallinfo2().uordblks;
     FillPoly(int(x.size()), x.data(), y.data());
     EXPECT_EQ(mallinfo2().uordblks, before);
