@@ -1,0 +1,335 @@
+// test_game_harness.h — runs the real game headless in a scratch directory and reads its snapshots.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics.h"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const fs::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A fresh directory, removed again at the end of the test.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pimbly-game-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()))
+            path = name.data();
+    }
+    ~ScratchDir()
+    {
+        if (std::getenv("PIMBLY_KEEP_SCRATCH")) {  // to look at the snapshots
+            std::printf("kept %s\n", path.c_str());
+            return;
+        }
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path operator/(const std::string &name) const { return path / name; }
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when killed or not run
+    std::string out, err;
+    double seconds = 0;
+};
+
+// Runs `binary args...` in `dir` with stdout and stderr caught in files.
+// `unsetDisplay` takes every way to a window from the environment.
+inline RunResult RunIn(const fs::path &dir, const std::string &binary,
+                       const std::vector<std::string> &args, bool unsetDisplay = false,
+                       int timeoutSeconds = 120)
+{
+    RunResult result;
+    std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0)
+            _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (unsetDisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(binary.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(timeoutSeconds)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            ADD_FAILURE() << "the game did not end within " << timeoutSeconds << " s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+// The game headless with a script and a fixed seed.
+inline RunResult RunScript(const ScratchDir &dir, const std::string &script, unsigned seed = 7,
+                           std::vector<std::string> extra = {})
+{
+    WriteFile(dir / "script.txt", script);
+    std::vector<std::string> args = {"--headless", "--script", "script.txt", "--seed",
+                                     std::to_string(seed)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunIn(dir.path, PIMBLY_BINARY, args);
+}
+
+// ---- Snapshots ---------------------------------------------------------------
+
+struct Snapshot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // palette indices, as the game drew them
+    std::vector<uint8_t> palette;  // 256 x (r, g, b), 8-bit
+    uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+inline bool ReadSnapshot(const fs::path &path, Snapshot *snap)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+                   png_get_bit_depth(png, info) == 8;
+    snap->width = int(png_get_image_width(png, info));
+    snap->height = int(png_get_image_height(png, info));
+    snap->pixels.assign(size_t(snap->width) * size_t(snap->height), 0);
+    std::vector<png_bytep> rows(size_t(snap->height));
+    for (int y = 0; y < snap->height; ++y)
+        rows[size_t(y)] = snap->pixels.data() + size_t(y) * size_t(snap->width);
+    png_colorp colours = nullptr;
+    int count = 0;
+    snap->palette.assign(256 * 3, 0);
+    if (png_get_PLTE(png, info, &colours, &count))
+        for (int i = 0; i < count && i < 256; ++i) {
+            snap->palette[size_t(3 * i)] = colours[i].red;
+            snap->palette[size_t(3 * i + 1)] = colours[i].green;
+            snap->palette[size_t(3 * i + 2)] = colours[i].blue;
+        }
+    if (indexed)
+        png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return indexed && snap->width == 320 && snap->height == 200;
+}
+
+inline Snapshot LoadSnapshot(const fs::path &path)
+{
+    Snapshot snap;
+    EXPECT_TRUE(ReadSnapshot(path, &snap)) << "no snapshot " << path;
+    if (snap.pixels.size() != 64000)
+        snap.pixels.assign(64000, 0);
+    snap.width = 320;
+    snap.height = 200;
+    return snap;
+}
+
+// ---- Text as the game's own font draws it -------------------------------------
+
+// Palette indices: colour c at intensity i is c * 64 + 63 * i / 100.
+constexpr uint8_t BLACK = 0, RED = 63, WHITE = 255;
+
+struct Piece {
+    int x, y;
+    std::string text;
+};
+
+// Renders the pieces with the game's font into a blank page and says whether
+// the snapshot has exactly that ink (pixels equal to `ink`, or to `hotkey`
+// where given) in their box and one pixel around it.
+inline ::testing::AssertionResult HasTexts(const Snapshot &snap, const std::vector<Piece> &pieces,
+                                           int size = 5, uint8_t ink = BLACK, int hotkey = -1)
+{
+    static uint8_t page[64000];
+    std::memset(page, 1, sizeof page);
+    uint8_t *saved = VPage;
+    VPage = page;
+    SetClipRect(0, 0, 319, 199);
+    SetTextSize(size);
+    SetColor(0, 0);  // index 0 marks the ink
+    for (const Piece &p : pieces)
+        PutText(p.x, p.y, p.text.c_str());
+    VPage = saved;
+
+    std::string what = "\"" + pieces.front().text + "\" at (" + std::to_string(pieces.front().x) + "," +
+                       std::to_string(pieces.front().y) + ")";
+    int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
+    for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < 320; ++px)
+            if (page[py * 320 + px] == 0) {
+                x0 = std::min(x0, px), y0 = std::min(y0, py);
+                x1 = std::max(x1, px), y1 = std::max(y1, py);
+            }
+    if (x1 < 0)
+        return ::testing::AssertionFailure() << "nothing to draw for " << what;
+    x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1);
+    x1 = std::min(319, x1 + 1), y1 = std::min(199, y1 + 1);
+    int wrong = 0;
+    std::ostringstream where;
+    for (int py = y0; py <= y1; ++py)
+        for (int px = x0; px <= x1; ++px) {
+            uint8_t v = snap.At(px, py);
+            bool isInk = v == ink || (hotkey >= 0 && v == hotkey);
+            if (isInk != (page[py * 320 + px] == 0) && wrong++ < 3)
+                where << " (" << px << "," << py << ")=" << int(v);
+        }
+    if (wrong)
+        return ::testing::AssertionFailure() << what << ": " << wrong << " pixels differ, e.g." << where.str();
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult HasText(const Snapshot &snap, int x, int y, const std::string &text,
+                                          int size = 5, uint8_t ink = BLACK, int hotkey = -1)
+{
+    return HasTexts(snap, {{x, y, text}}, size, ink, hotkey);
+}
+
+// ---- The board as the snapshot shows it ---------------------------------------
+
+constexpr int CellWidth(int size) { return 200 / size; }
+
+// Rows of bits, bit x of row y set for a smiling (yellow) face, clear for a
+// knocked-out (green) one. Fails the test for a cell that is neither.
+inline std::vector<unsigned> DecodeBoard(const Snapshot &snap, int size)
+{
+    std::vector<unsigned> rows(size_t(size), 0);
+    int w = CellWidth(size);
+    for (int cy = 0; cy < size; ++cy)
+        for (int cx = 0; cx < size; ++cx) {
+            int count[4] = {0, 0, 0, 0};
+            for (int y = cy * w; y < cy * w + w; ++y)
+                for (int x = cx * w; x < cx * w + w; ++x)
+                    if (snap.At(x, y))
+                        ++count[snap.At(x, y) / 64];
+            bool yellow = count[2] > count[1] && count[2] > count[3];
+            bool green = count[1] > count[2] && count[1] > count[3];
+            EXPECT_TRUE(yellow || green) << "cell " << cx << "," << cy << " shows no face";
+            if (yellow)
+                rows[size_t(cy)] |= 1u << cx;
+        }
+    return rows;
+}
+
+inline void Click(std::vector<unsigned> &rows, int size, int x, int y)
+{
+    auto flip = [&](int fx, int fy) {
+        if (fx >= 0 && fy >= 0 && fx < size && fy < size)
+            rows[size_t(fy)] ^= 1u << fx;
+    };
+    flip(x, y), flip(x - 1, y), flip(x + 1, y), flip(x, y - 1), flip(x, y + 1);
+}
+
+// Every solution follows from its first row (each later row must put out the
+// lights left above it), so trying all first rows finds a shortest one.
+inline std::vector<std::pair<int, int>> ShortestSolution(const std::vector<unsigned> &start, int size)
+{
+    std::vector<std::pair<int, int>> best;
+    bool found = false;
+    for (unsigned first = 0; first < (1u << size); ++first) {
+        std::vector<unsigned> rows = start;
+        std::vector<std::pair<int, int>> clicks;
+        for (int x = 0; x < size; ++x)
+            if (first >> x & 1u)
+                Click(rows, size, x, 0), clicks.push_back({x, 0});
+        for (int y = 1; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (rows[size_t(y - 1)] >> x & 1u)
+                    Click(rows, size, x, y), clicks.push_back({x, y});
+        if (rows[size_t(size - 1)] == 0 && (!found || clicks.size() < best.size()))
+            best = clicks, found = true;
+    }
+    EXPECT_TRUE(found) << "the board shown has no solution";
+    return best;
+}
+
+// ---- Scripts --------------------------------------------------------------------
+
+// Past the title screen (a key; on the menu it does nothing) and onto the game screen.
+inline std::string StartGameScript()
+{
+    return "wait 300\n"
+           "key Escape tap\n"
+           "wait 500\n"
+           "click 208 10\n"  // "Start"
+           "wait 800\n"
+           "move 300 70\n"  // off the board, onto an empty row of the panel
+           "wait 200\n";
+}
+
+// Clicks on the faces of `clicks`, each at the middle of its cell.
+inline std::string ClickFaces(const std::vector<std::pair<int, int>> &clicks, int size)
+{
+    std::ostringstream s;
+    int w = CellWidth(size);
+    for (auto [x, y] : clicks)
+        s << "click " << x * w + w / 2 << " " << y * w + w / 2 << "\nwait 150\n";
+    return s.str();
+}
+
+}  // namespace game

@@ -1,0 +1,127 @@
+// test_game_settings.cpp — writing the two settings files (whole or not at
+// all, failures reported) and the game-over rating.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "menu.h"
+#include "mouse.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Runs each test in a fresh directory, as the game writes beside itself.
+class WriteSettingsTest : public ::testing::Test {
+protected:
+    fs::path dir, home;
+    void SetUp() override
+    {
+        home = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "pimbly-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::current_path(dir);
+        mousexspeed = 49, mouseyspeed = 50;
+        boardsize = 4, steps = 7;
+    }
+    void TearDown() override
+    {
+        fs::current_path(home);
+        fs::remove_all(dir);
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(WriteSettingsTest, WritesOneLineEachAndReplacesOldFiles)
+{
+    WriteFile("mouse.dat", "1 2 and a long tail that must go\n");
+    WriteFile("game.dat.tmp", "left over from a crash");
+    EXPECT_EQ(WriteSettings(), 1);
+    EXPECT_EQ(ReadFile("mouse.dat"), "49 50\n");
+    EXPECT_EQ(ReadFile("game.dat"), "4 7\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+
+    // What was written reads back as the same settings.
+    int first = 0, second = 0;
+    EXPECT_EQ(ScanTwoNumbers("mouse.dat", &first, &second), 2);
+    EXPECT_EQ(first, 49);
+    EXPECT_EQ(second, 50);
+}
+
+TEST_F(WriteSettingsTest, NoMouseFileMeansNeitherFileChanges)
+{
+    WriteFile("mouse.dat", "60 60\n");
+    WriteFile("game.dat", "3 3\n");
+    fs::create_directory("mouse.dat.tmp");
+    EXPECT_EQ(WriteSettings(), 0);
+    EXPECT_EQ(ReadFile("mouse.dat"), "60 60\n");
+    EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
+}
+
+TEST_F(WriteSettingsTest, NoGameFileKeepsTheOldGameFileAndTheNewMouseFile)
+{
+    WriteFile("game.dat", "3 3\n");
+    fs::create_directory("game.dat.tmp");
+    EXPECT_EQ(WriteSettings(), 0);
+    EXPECT_EQ(ReadFile("mouse.dat"), "49 50\n");
+    EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
+}
+
+// A full disk: opening works, the write does not. It must count as a
+// failure and leave the old file whole.
+TEST_F(WriteSettingsTest, FullDiskIsAFailureAndTheOldFileStays)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    WriteFile("mouse.dat", "60 60\n");
+    WriteFile("game.dat", "3 3\n");
+    fs::create_symlink("/dev/full", "mouse.dat.tmp");
+    EXPECT_EQ(WriteSettings(), 0);
+    EXPECT_EQ(ReadFile("mouse.dat"), "60 60\n");
+    EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+}
+
+struct RatingCase {
+    unsigned moves, steps, retries;
+    int rating;
+};
+
+TEST(GameRatingTest, ComparesMovesWithSteps)
+{
+    const RatingCase cases[] = {
+        {5, 5, 1, 1},    {5, 5, 0, 2},    {3, 3, 4, 1},    {3, 3, 0, 2},
+        {6, 5, 0, 3},    {7, 5, 0, 4},    {8, 5, 0, 5},    {4, 5, 0, 3},  // fewer, after hints
+        {4, 3, 0, 4},    {5, 3, 0, 5},    {18, 15, 0, 3},  {19, 15, 2, 4},
+        {22, 15, 0, 4},  {23, 15, 0, 5},  {0, 3, 0, 3},    {65000, 15, 65000, 5},
+    };
+    for (const RatingCase &c : cases)
+        EXPECT_EQ(GameRating(c.moves, c.steps, c.retries), c.rating)
+            << c.moves << " moves, " << c.steps << " steps, " << c.retries << " retries";
+}
+
+}  // namespace
