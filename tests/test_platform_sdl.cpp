@@ -5,9 +5,14 @@
 
 #include <SDL.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -252,3 +257,130 @@ TEST(SdlNoDisplayDeathTest, NoDisplayServerIsNoDisplay)
 }
 
 }  // namespace
+
+// ---- A real X server, when Xvfb is installed --------------------------------
+
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+        close(fds[0]);
+        if (n <= 0)
+            return false;
+        display = ":" + std::to_string(std::atoi(buf));
+        return true;
+    }
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+void PushRelativeMotion(int dx, int dy)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(Window());
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+}
+
+// Runs in a child that ends with _exit: the X, D-Bus and GL client
+// libraries keep allocations for the life of a process, which the leak
+// checker would otherwise lay at our door. Prints what went wrong.
+[[noreturn]] void XvfbSession(const std::string &display)
+{
+    std::string failed;
+    auto check = [&](bool ok, const char *what) {
+        if (!ok)
+            failed += std::string(what) + "; ";
+    };
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    I_Init(PlatformOptions{});
+    if (!I_SetVideoMode(0x13)) {
+        std::fputs("no window on Xvfb\n", stderr);
+        _exit(1);
+    }
+    check(!std::strcmp(SDL_GetCurrentVideoDriver(), "x11"), "driver is x11");
+    // No window manager: all of 1280x1024 is usable, 4 times 320x240 fits.
+    int w, h;
+    SDL_GetWindowSize(Window(), &w, &h);
+    check(w == 1280 && h == 960, "window 1280x960");
+
+    long before = Sdl_PresentCount();
+    I_Screen[5] = 3;
+    I_Delay(40);
+    check(Sdl_PresentCount() > before, "change presented");
+
+    SDL_RaiseWindow(Window());
+    SDL_SetWindowInputFocus(Window());
+    I_Delay(100);
+    if (SDL_GetWindowFlags(Window()) & SDL_WINDOW_INPUT_FOCUS) {
+        int buttons, px, py, b;
+        I_MouseReset(&buttons);
+        PushMouse(SDL_MOUSEBUTTONDOWN, w / 2, h / 2, SDL_BUTTON_LEFT);  // a click holds the mouse
+        PushMouse(SDL_MOUSEBUTTONUP, w / 2, h / 2, SDL_BUTTON_LEFT);
+        I_Pump();
+        check(SDL_GetRelativeMouseMode(), "held after a click");
+        check(std::string(SDL_GetWindowTitle(Window())).find("Ctrl+F10 releases the mouse") != std::string::npos,
+              "title tells how to let go");
+
+        // Held: the desktop's motion, in window pixels (4 a screen pixel
+        // across, 4.8 down), scaled by the speed.
+        I_MouseSetPos(100, 100);
+        I_MouseSetSpeed(100, 50, 100);
+        PushRelativeMotion(30, 30);
+        I_MouseGetPos(&px, &py, &b);
+        check(px == 115, "7.5 screen pixels at twice the desktop's speed");
+        check(py == 106, "6.25 at its own speed");
+        PushRelativeMotion(0, 18);  // 3.75 more: the fraction was kept
+        I_MouseGetPos(&px, &py, &b);
+        check(py == 110, "fractions kept");
+
+        PushKey(SDL_SCANCODE_F10, true, false, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_F10, false, false, KMOD_LCTRL);
+        I_Pump();
+        check(!SDL_GetRelativeMouseMode(), "Ctrl+F10 lets go");
+        check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly"), "title back");
+    } else {
+        std::fputs("(the window did not get the focus: holding not tried) ", stderr);
+    }
+    I_SetVideoMode(3);
+    check(!Sdl_IsOpen(), "closed");
+    std::fputs(failed.c_str(), stderr);
+    _exit(failed.empty() ? 0 : 1);
+}
+
+TEST(SdlXvfbDeathTest, WindowOnARealServerHoldsAndLetsGoOfTheMouse)
+{
+    if (!HaveXvfb())
+        GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(XvfbSession(x.display), testing::ExitedWithCode(0), "");
+}

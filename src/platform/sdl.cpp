@@ -327,21 +327,25 @@ void Snapshot()
 
 // ---- Mouse --------------------------------------------------------------
 
-void Hold(bool on)
+void Hold()
 {
-    if (on == held)
+    if (held || SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
+        return;  // already, or the platform cannot: the pointer stays free
+    held = true;
+    SDL_SetWindowTitle(window, TITLE_HELD);
+}
+
+// `warp`: let the desktop's cursor come back where the game's pointer is
+// (not when the focus went elsewhere: the cursor is the desktop's then).
+void Release(bool warp)
+{
+    if (!held)
         return;
-    if (on) {
-        if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
-            return;  // the platform cannot: the pointer stays free
-        held = true;
-        SDL_SetWindowTitle(window, TITLE_HELD);
-        return;
-    }
     SDL_SetRelativeMouseMode(SDL_FALSE);
     held = false;
     SDL_SetWindowTitle(window, TITLE);
-    // Let the desktop's cursor come back where the game's pointer is.
+    if (!warp)
+        return;
     int x, y;
     Mouse_Peek(&x, &y);
     SDL_Rect r = FrameRect();
@@ -361,7 +365,7 @@ void FollowCursor(int wx, int wy)
 
 void LetGo()
 {
-    Hold(false);
+    Release(false);
     Platform_ReleaseAllKeys();
     I_InjectMouseButton(0, false);
     I_InjectMouseButton(1, false);
@@ -385,7 +389,7 @@ bool WindowKey(const SDL_KeyboardEvent &key)
     } else if (sc == SDL_SCANCODE_F12) {
         Snapshot();
     } else if (sc == SDL_SCANCODE_F10) {
-        Hold(false);
+        Release(true);
     } else {
         fullscreen = !fullscreen;
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -428,7 +432,7 @@ void HandleEvent(const SDL_Event &e)
         if (!held)
             FollowCursor(e.button.x, e.button.y);
         if (down && !held && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
-            Hold(true);
+            Hold();
         I_InjectMouseButton(button, down);
         break;
     }
