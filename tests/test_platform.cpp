@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -159,6 +160,25 @@ TEST(PlatformClock, ReadsInTimerTicks)
     EXPECT_EQ(readings, expected);
     I_Delay(54);  // now 1054: tick 19 began at 1043.9
     EXPECT_EQ(I_Clock(), 1043);
+}
+
+TEST(PlatformClock, PacedProgramTimeKeepsToRealTime)
+{
+    // Headless with nothing to drive it: a pause takes its time.
+    PlatformOptions opts;
+    opts.headless = true;
+    opts.paced = true;
+    ASSERT_EQ(I_Init(opts), 0);
+    auto start = std::chrono::steady_clock::now();
+    I_Delay(150);
+    for (int i = 0; i < 50; ++i)
+        I_Pump();
+    EXPECT_EQ(Headless_Now(), 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    InitHeadless();  // and a fresh start is virtual again
+    start = std::chrono::steady_clock::now();
+    I_Delay(100000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100));
 }
 
 // ---- Mouse layer ---------------------------------------------------------------

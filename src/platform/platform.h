@@ -28,7 +28,9 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts);
 
 // Chooses the backend and, for a script, reads and checks it. Returns 0 on
 // success or an exit status (2 for a malformed script, after printing the
-// line number). Must be called before anything else below.
+// line number). Must be called before anything else below; until it is,
+// the headless backend serves (tests rely on that). It also installs the
+// SIGINT/SIGTERM handlers: a signal ends the program at the next pump.
 int I_Init(const PlatformOptions &opts);
 const PlatformOptions &I_Options();
 
