@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -581,6 +582,55 @@ TEST(PlatformFiles, CurrentDirectoryThenBesideTheProgram)
     std::filesystem::remove(beside / name);
     if (madeDir)
         std::filesystem::remove(beside);
+}
+
+
+// ---- The program, driven from its command line -------------------------------------
+
+struct GameRun {
+    int status;
+    std::string err;
+};
+
+// Runs the game in `dir` with the given arguments; stderr is kept.
+GameRun RunGame(const std::filesystem::path &dir, const std::string &args)
+{
+    std::string err = (dir / "stderr.txt").string();
+    std::string cmd = "cd '" + dir.string() + "' && '" PIMBLY_BINARY "' " + args + " >/dev/null 2>'" + err + "'";
+    int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(err)};
+}
+
+class PlatformBinary : public testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pimbly-bin-" + std::to_string(getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void Write(const char *name, const char *text) { std::ofstream(dir / name) << text; }
+};
+
+TEST_F(PlatformBinary, BadArgumentsAndScriptsEndWithStatus2BeforeAnythingIsDone)
+{
+    GameRun r = RunGame(dir, "--fast");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown argument '--fast'"), std::string::npos) << r.err;
+
+    Write("bad.txt", "snap first.png\nwait 10\n\nkey Sapce tap\n");
+    r = RunGame(dir, "--script bad.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("script bad.txt:4: unknown key name 'Sapce'"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "first.png")) << "the run stopped before its first command";
+}
+
+TEST_F(PlatformBinary, SameSeedAndScriptGiveTheSameSnapshots)
+{
+    Write("run.txt", "wait 3000\nkey Space tap\nwait 1500\nclick 30 30\nwait 1000\nsnap a.png\n");
+    ASSERT_EQ(RunGame(dir, "--headless --script run.txt --seed 11").status, 0);
+    std::string first = ReadAll((dir / "a.png").string());
+    ASSERT_FALSE(first.empty());
+    std::filesystem::remove(dir / "a.png");
+    ASSERT_EQ(RunGame(dir, "--script run.txt --seed 11").status, 0);
+    EXPECT_EQ(ReadAll((dir / "a.png").string()), first);
 }
 
 }  // namespace
