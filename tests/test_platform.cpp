@@ -580,8 +580,9 @@ TEST(PlatformFiles, CurrentDirectoryThenBesideTheProgram)
     EXPECT_EQ(I_FindDataFile(name.c_str()), name);
     std::filesystem::remove(name);
     std::filesystem::remove(beside / name);
+    std::error_code ec;
     if (madeDir)
-        std::filesystem::remove(beside);
+        std::filesystem::remove(beside, ec);
 }
 
 
