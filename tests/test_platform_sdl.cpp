@@ -98,6 +98,34 @@ TEST_P(SdlDummy, PresentsChangesOnlyAndThroughThePalette)
     EXPECT_EQ(ShownAt(w - 1, h - 1), 0x00FF00u);
 }
 
+TEST_P(SdlDummy, ResizedWindowShowsTheLargestFrameThatFits)
+{
+    std::fill(I_Screen, I_Screen + SCREENBYTES, 1);
+    I_SetPaletteEntry(1, 63, 0, 0);
+    struct Case {
+        int w, h;
+        SDL_Rect frame;  // where page 0 should be
+    };
+    const Case cases[] = {
+        {1000, 800, {20, 40, 960, 720}},  // whole scale 3, centred
+        {700, 700, {30, 110, 640, 480}},  // 2
+        {200, 300, {0, 75, 200, 150}},    // below one: fitted, 4:3 kept
+    };
+    for (const Case &c : cases) {
+        SDL_SetWindowSize(Window(), c.w, c.h);
+        I_Delay(40);
+        const SDL_Rect &f = c.frame;
+        std::string where = std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_EQ(ShownAt(f.x, f.y), 0xFF0000u) << where;
+        EXPECT_EQ(ShownAt(f.x + f.w - 1, f.y + f.h - 1), 0xFF0000u) << where;
+        if (f.x > 0) {
+            EXPECT_EQ(ShownAt(f.x - 1, f.y), 0u) << where;
+        }
+        EXPECT_EQ(ShownAt(f.x, f.y - 1), 0u) << where;  // every case has a band above
+        EXPECT_EQ(ShownAt(f.x + f.w - 1, f.y + f.h), 0u) << where;  // and below
+    }
+}
+
 std::vector<uint8_t> bytes;
 void Record(uint8_t b) { bytes.push_back(b); }
 

@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -220,12 +219,34 @@ void PresentByRenderer(const uint32_t *lut)
     SDL_RenderPresent(renderer);
 }
 
-void FillRect(SDL_Surface *s, int x, int y, int w, int h)
+// A window surface that is not 32 bits a pixel: let SDL convert and scale.
+void BlitScaledBySdl(SDL_Surface *s, const SDL_Rect &r)
 {
-    if (w <= 0 || h <= 0)
+    static SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormat(0, SCREENWIDTH, SCREENHEIGHT, 32,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+    if (!frame)
         return;
-    SDL_Rect r{x, y, w, h};
-    SDL_FillRect(s, &r, SDL_MapRGB(s->format, 0, 0, 0));
+    uint32_t lut[256];
+    const uint8_t *pal = I_Palette();
+    for (int i = 0; i < 256; ++i)
+        lut[i] = SDL_MapRGB(frame->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
+                            uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+    ConvertRows(lut, static_cast<uint8_t *>(frame->pixels), frame->pitch);
+    SDL_Rect dst = r;
+    SDL_BlitScaled(frame, nullptr, s, &dst);
+}
+
+// One target row from source row `src`, `width` pixels wide.
+void ScaleRow(const uint32_t *lut, const uint8_t *src, uint32_t *row, int width)
+{
+    int scale = width / SCREENWIDTH;
+    if (scale * SCREENWIDTH == width) {  // the usual case: whole pixels
+        for (int x = 0; x < SCREENWIDTH; ++x, row += scale)
+            std::fill_n(row, scale, lut[src[x]]);
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        row[x] = lut[src[x * SCREENWIDTH / width]];
 }
 
 // Without one: scale straight into the window's surface, each source row
@@ -233,41 +254,38 @@ void FillRect(SDL_Surface *s, int x, int y, int w, int h)
 void PresentBySurface(const uint8_t *pal)
 {
     SDL_Surface *s = SDL_GetWindowSurface(window);
-    if (!s || s->format->BytesPerPixel != 4)
+    if (!s)
         return;
+    SDL_Rect r = FrameRect();
+    Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    SDL_Rect borders[4] = {{0, 0, s->w, r.y},
+                           {0, r.y + r.h, s->w, s->h - r.y - r.h},
+                           {0, r.y, r.x, r.h},
+                           {r.x + r.w, r.y, s->w - r.x - r.w, r.h}};
+    for (const SDL_Rect &b : borders)
+        if (b.w > 0 && b.h > 0)
+            SDL_FillRect(s, &b, black);
+    if (s->format->BytesPerPixel != 4) {
+        BlitScaledBySdl(s, r);
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i)
         lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
                             uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
-    SDL_Rect r = FrameRect();
     if (SDL_MUSTLOCK(s))
         SDL_LockSurface(s);
-    FillRect(s, 0, 0, s->w, r.y);
-    FillRect(s, 0, r.y + r.h, s->w, s->h - r.y - r.h);
-    FillRect(s, 0, r.y, r.x, r.h);
-    FillRect(s, r.x + r.w, r.y, s->w - r.x - r.w, r.h);
-    static std::vector<int> columns;  // source column of each target column
-    columns.resize(std::size_t(std::max(r.w, 0)));
-    for (int x = 0; x < r.w; ++x)
-        columns[std::size_t(x)] = x * SCREENWIDTH / r.w;
     uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + r.x * 4;
     int lastRow = -1;
     for (int y = 0; y < r.h; ++y) {
-        uint32_t *row = reinterpret_cast<uint32_t *>(base + y * s->pitch);
+        uint8_t *row = base + y * s->pitch;
         int sy = y * SCREENHEIGHT / r.h;
         if (sy == lastRow) {
-            std::memcpy(row, base + (y - 1) * s->pitch, std::size_t(r.w) * 4);
-            continue;
-        }
-        lastRow = sy;
-        const uint8_t *src = I_Screen + sy * SCREENWIDTH;
-        int scale = r.w / SCREENWIDTH;
-        if (scale * SCREENWIDTH == r.w) {  // the usual case: whole pixels
-            for (int x = 0; x < SCREENWIDTH; ++x, row += scale)
-                std::fill_n(row, scale, lut[src[x]]);
+            std::memcpy(row, row - s->pitch, std::size_t(r.w) * 4);
         } else {
-            for (int x = 0; x < r.w; ++x)
-                row[x] = lut[src[columns[std::size_t(x)]]];
+            ScaleRow(lut, I_Screen + sy * SCREENWIDTH, reinterpret_cast<uint32_t *>(row), r.w);
+            lastRow = sy;
         }
     }
     if (SDL_MUSTLOCK(s))
