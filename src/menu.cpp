@@ -356,9 +356,11 @@ int MainMenu()
         if (option >= 9 && option <= 11)
             MakeSmiles();
         ClampSteps();
-        ConfinePointerToPanel();
+        // Read before confining: the driver pulls a pointer left over the
+        // board to the panel's edge, and it belongs in the middle.
         int x, y, buttons;
         Mouse(3, &x, &y, &buttons);
+        ConfinePointerToPanel();
         if (x < 204)
             Mouse(4, 260, 100);
         Mouse(26, mousexspeed, mouseyspeed, 100);

@@ -108,6 +108,45 @@ TEST(GameMenu, SizeAndStepsKeepToTheirBoundsAndSaveReadsBack)
     ExpectMenuValues(LoadSnapshot(dir / "again.png"), 49, 50, 4, 7, 4, 7);
 }
 
+// Where the pointer's picture is: its outline and fill, hot spot five
+// pixels in from the left of the top row.
+std::vector<std::pair<int, int>> FindPointer(const Snapshot &snap)
+{
+    static const unsigned outline[8] = {0x0DB0, 0x1248, 0x7004, 0x9004, 0x8004, 0x4004, 0x2008, 0x1FF0};
+    static const unsigned fill[8] = {0x0000, 0x0DB0, 0x0FF8, 0x6FF8, 0x7FF8, 0x3FF8, 0x1FF0, 0x0000};
+    std::vector<std::pair<int, int>> found;
+    for (int y = 0; y + 8 <= 200; ++y)
+        for (int x = 5; x + 11 <= 320; ++x) {
+            bool match = true;
+            for (int i = 0; i < 8 && match; ++i)
+                for (int j = 0; j < 16 && match; ++j) {
+                    uint8_t v = snap.At(x - 5 + j, y + i);
+                    if (outline[i] >> (15 - j) & 1u)
+                        match = v == 3 * 64;
+                    else if (fill[i] >> (15 - j) & 1u)
+                        match = v == WHITE;
+                }
+            if (match)
+                found.push_back({x, y});
+        }
+    return found;
+}
+
+TEST(GameMenu, AfterHelpThePointerIsBackInThePanel)
+{
+    ScratchDir dir;
+    RunResult run = RunScript(dir, std::string(PAST_TITLE) +
+                                       "key H tap\nwait 1000\n"
+                                       "move 50 100\nwait 200\nsnap help.png\n"  // help lets it go
+                                       "key D tap\nwait 1000\nsnap back.png\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    using Places = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(FindPointer(LoadSnapshot(dir / "help.png")), (Places{{50, 100}}));
+    Snapshot back = LoadSnapshot(dir / "back.png");
+    EXPECT_TRUE(HasText(back, 208, 8, "Start", 5, BLACK, RED));
+    EXPECT_EQ(FindPointer(back), (Places{{260, 100}}));
+}
+
 TEST(GameMenu, ExitFadesToBlackAndEndsWithSuccess)
 {
     ScratchDir dir;
