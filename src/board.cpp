@@ -414,11 +414,52 @@ void RedrawAfterMove(int x0, int y0)
     Mouse(1);
 }
 
+// One move of the shortest solution as a player would make it: glide from
+// (x0, y0) to the target face, show it pressed, click it, redraw. A button of
+// stopmenu chosen on the way ends the move before the click and is returned;
+// an empty list is never chosen.
+int PlayMove(ButtonList stopmenu, int *x0, int *y0)
+{
+    const int w = piecewidths[boardsize];
+    int c, r;
+    FindTarget(&c, &r);
+    const int x1 = c * w + w / 2, y1 = r * w + w / 2;
+
+    long t = I_Clock();
+    for (int k = 0;;) {
+        if (int choice = CheckButtonInput(stopmenu))
+            return choice;
+        if (k >= GlidePositions)
+            break;
+        long now = I_Clock();
+        if (now != t) {
+            t = now;
+            Mouse(4, GlidePoint(*x0, x1, k), GlidePoint(*y0, y1, k));
+            Mouse(1001);
+            ++k;
+        }
+    }
+
+    *x0 = x1;
+    *y0 = y1;
+    PushFace(c, r);
+    Mouse(4, x1, y1);
+    Mouse(1);
+
+    t = I_Clock();
+    while (I_Clock() - t < PressedPause)
+        if (int choice = CheckButtonInput(stopmenu))
+            return choice;
+
+    Change(x1 / w, y1 / w);
+    RedrawAfterMove(x1, y1);
+    return 0;
+}
+
 }  // namespace
 
 int Solve(ButtonList solvemenu)
 {
-    const int w = piecewidths[boardsize];
     Mouse(2);
     SetVideoPage(0);
     Mouse(2);
@@ -428,46 +469,14 @@ int Solve(ButtonList solvemenu)
     Mouse(4, x0, y0);
     Mouse(1);
 
-    while (GetMinSteps() != 0) {
-        int c, r;
-        FindTarget(&c, &r);
-        const int x1 = c * w + w / 2, y1 = r * w + w / 2;
-
-        long t = I_Clock();
-        for (int k = 0;;) {
-            if (int choice = CheckButtonInput(solvemenu))
-                return choice;
-            if (k >= GlidePositions)
-                break;
-            long now = I_Clock();
-            if (now != t) {
-                t = now;
-                Mouse(4, GlidePoint(x0, x1, k), GlidePoint(y0, y1, k));
-                Mouse(1001);
-                ++k;
-            }
-        }
-
-        x0 = x1;
-        y0 = y1;
-        PushFace(c, r);
-        Mouse(4, x0, y0);
-        Mouse(1);
-
-        t = I_Clock();
-        while (I_Clock() - t < PressedPause)
-            if (int choice = CheckButtonInput(solvemenu))
-                return choice;
-
-        Change(x0 / w, y0 / w);
-        RedrawAfterMove(x0, y0);
-    }
+    while (GetMinSteps() != 0)
+        if (int choice = PlayMove(solvemenu, &x0, &y0))
+            return choice;
     return 0;
 }
 
 void Hint()
 {
-    const int w = piecewidths[boardsize];
     Mouse(2);
     SetVideoPage(0);
     Mouse(2);
@@ -477,32 +486,6 @@ void Hint()
     Mouse(1);
     if (GetMinSteps() == 0)
         return;
-
-    int c, r;
-    FindTarget(&c, &r);
-    const int x1 = c * w + w / 2, y1 = r * w + w / 2;
-
-    long t = I_Clock();
-    for (int k = 0; k < GlidePositions;) {
-        long now = I_Clock();
-        if (now != t) {
-            t = now;
-            Mouse(4, GlidePoint(x0, x1, k), GlidePoint(y0, y1, k));
-            Mouse(1001);
-            ++k;
-        }
-    }
-
-    x0 = x1;
-    y0 = y1;
-    PushFace(c, r);
-    Mouse(4, x0, y0);
-    Mouse(1);
-
-    t = I_Clock();
-    while (I_Clock() - t < PressedPause) {
-    }
-
-    Change(c, r);
-    RedrawAfterMove(x0, y0);
+    // No buttons stop a hint: nothing is read while it plays.
+    PlayMove(nullptr, &x0, &y0);
 }
