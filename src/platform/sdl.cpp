@@ -29,6 +29,8 @@ namespace {
 const char *const TITLE = "Pimbly";
 const char *const TITLE_HELD = "Pimbly \xE2\x80\x94 Ctrl+F10 releases the mouse";
 constexpr long PRESENT_EVERY_MS = 16;
+constexpr long POLL_EVERY_MS = 4;  // how often the pump asks for new events
+constexpr int IDLE_PUMPS_PER_SLEEP = 4;
 
 const auto clockOrigin = std::chrono::steady_clock::now();
 
@@ -495,6 +497,9 @@ bool OpenWindow()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our own end the program in order
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the pump paces the frames
+    // The window's surface straight to the display server (shared memory on
+    // X11), not through a GL texture that software GL would draw.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     videoStarted = true;
@@ -509,10 +514,12 @@ bool OpenWindow()
                               (aspect ? 240 : SCREENHEIGHT) * scale, SDL_WINDOW_RESIZABLE);
     if (!window)
         return false;
-    // A GPU scales for nothing; without one (or unless a renderer is asked
-    // for by name) our own scaler into the window's surface beats SDL's.
+    // Our own scaler into the window's surface: a frame costs a fraction of
+    // a millisecond and only changed frames are sent, where a GL renderer
+    // without a GPU (software GL, a virtual display) spends several ms each.
+    // A renderer is used only when one is asked for by name.
     const char *asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    renderer = SDL_CreateRenderer(window, -1, asked && *asked ? 0 : SDL_RENDERER_ACCELERATED);
+    renderer = asked && *asked ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     if (renderer) {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     SCREENWIDTH, SCREENHEIGHT);
@@ -556,28 +563,60 @@ long Sdl_Now()
                     .count());
 }
 
-void Sdl_Pump()
+namespace {
+// Events and frames; true when anything came in or went out.
+bool PumpOnce()
 {
     bool happened = false;
     if (window) {
+        // Asking the display server costs a system call or two; a few ms
+        // between asks is still quicker than any player. What is already
+        // queued is taken every time.
+        static long lastPoll = -POLL_EVERY_MS;
+        long now = Sdl_Now();
+        if (now - lastPoll >= POLL_EVERY_MS) {
+            lastPoll = now;
+            SDL_PumpEvents();
+        }
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             HandleEvent(e);
             happened = true;
         }
         happened |= PresentIfDue();
     }
     Platform_CheckQuit();
-    if (!happened)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return happened;
+}
+}  // namespace
+
+void Sdl_Pump()
+{
+    // The game's loops pump many times a pass (every mouse read does), so
+    // an idle pump sleeps only every IDLE_PUMPS_PER_SLEEP-th time, for that
+    // many ms: the same pace as a 1 ms nap each time, with a quarter of the
+    // wake-ups.
+    static int idlePumps = 0;
+    if (PumpOnce()) {
+        idlePumps = 0;
+        return;
+    }
+    if (++idlePumps >= IDLE_PUMPS_PER_SLEEP) {
+        idlePumps = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_PUMPS_PER_SLEEP));
+    }
 }
 
 void Sdl_Delay(unsigned ms)
 {
     long until = Sdl_Now() + long(ms);
-    do
-        Sdl_Pump();
-    while (Sdl_Now() < until);
+    for (;;) {
+        PumpOnce();
+        long left = until - Sdl_Now();
+        if (left <= 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, POLL_EVERY_MS)));
+    }
 }
 
 void Sdl_Shutdown()
