@@ -39,13 +39,11 @@ int WaitForButton(ButtonList list)
 }
 
 // Polls the list until a button is chosen, leaving the pointer where it is.
-// A poll that sees a hot key still held reads nothing else, so the loop
-// pumps itself: otherwise time would stand still and the key never rise.
 int WaitForButtonStill(ButtonList list)
 {
     int choice;
-    while ((choice = CheckButtonInput(list)) == 0)
-        I_Pump();
+    while ((choice = CheckButtonInput(list)) == 0) {
+    }
     return choice;
 }
 

@@ -125,8 +125,10 @@ int CheckButtonInput(ButtonList buttonlist)
         } else if (b->pushed == 1) {
             if (b->keyscan == 255)
                 continue;
-            if (Keyboard[b->keyscan])
+            if (Keyboard[b->keyscan]) {
+                I_Pump();  // nothing else is read while it is held: let the key rise
                 return 0;
+            }
             GetKey();
             PushFeedback(b, false);
             b->pushed = 0;
