@@ -5,20 +5,17 @@
 #include <vector>
 
 #include "graphics.h"
+#include "page_helpers.h"
 #include "platform/platform.h"
 
 namespace {
 
-struct Raster : testing::Test {
+struct Raster : PageTest {
     void SetUp() override
     {
-        ASSERT_EQ(AllocBufSpace(), 1);
-        ResetClipRect();
-        SetVideoPage(1);
-        ClearScreen();
+        ASSERT_NO_FATAL_FAILURE(PageTest::SetUp());
         VPixelColor = 7;
     }
-    static int At(int x, int y) { return VBufferPage[y * 320 + x]; }
     // Columns of row y that hold a non-zero index, as [first, last]; {-1, -1} if none.
     static std::pair<int, int> RowSpan(int y)
     {
@@ -31,14 +28,6 @@ struct Raster : testing::Test {
             }
         return {first, last};
     }
-    static int Count()
-    {
-        int n = 0;
-        for (int i = 0; i < 64000; ++i)
-            n += VBufferPage[i] != 0;
-        return n;
-    }
-    static std::vector<uint8_t> Snapshot() { return {VBufferPage, VBufferPage + 64000}; }
 };
 
 TEST_F(Raster, PutPixelClipsNegativesAndDrawsTheLastPixel)

@@ -6,23 +6,20 @@
 #include <vector>
 
 #include "graphics.h"
+#include "page_helpers.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr int FACE = 236, BLACK = 0, RED = 63;
 
-struct Buttons : testing::Test {
+struct Buttons : PageTest {
     void SetUp() override
     {
-        ASSERT_EQ(AllocBufSpace(), 1);
+        ASSERT_NO_FATAL_FAILURE(PageTest::SetUp());
         InitFourColorPalette();
-        ResetClipRect();
-        SetVideoPage(1);
-        ClearScreen();
         SetTextSize(5);
     }
-    static int At(int x, int y) { return VBufferPage[y * 320 + x]; }
     // Bounding box of the pixels holding index; {-1,-1,-1,-1} when none.
     static std::vector<int> Extent(int index)
     {

@@ -6,31 +6,16 @@
 #include <vector>
 
 #include "graphics.h"
+#include "page_helpers.h"
 
 namespace {
 
-struct Images : testing::Test {
-    void SetUp() override
-    {
-        ASSERT_EQ(AllocBufSpace(), 1);
-        ResetClipRect();
-        SetVideoPage(1);
-        ClearScreen();
-    }
+struct Images : PageTest {
     void TearDown() override
     {
         for (Image image : owned)
             FreeImage(image);
     }
-    static int At(int x, int y) { return VBufferPage[y * 320 + x]; }
-    static int Count()
-    {
-        int n = 0;
-        for (int i = 0; i < 64000; ++i)
-            n += VBufferPage[i] != 0;
-        return n;
-    }
-    static std::vector<uint8_t> Snapshot() { return {VBufferPage, VBufferPage + 64000}; }
     // A width x height image whose pixel (x, y) is 1 + x + 16 * y (so 0 never occurs by chance).
     Image Pattern(int width, int height)
     {

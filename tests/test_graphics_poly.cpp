@@ -8,45 +8,20 @@
 #include <vector>
 
 #include "graphics.h"
+#include "page_helpers.h"
 
 namespace {
 
-struct Poly : testing::Test {
+struct Poly : PageTest {
     void SetUp() override
     {
-        ASSERT_EQ(AllocBufSpace(), 1);
-        ResetClipRect();
-        SetVideoPage(1);
-        ClearScreen();
+        ASSERT_NO_FATAL_FAILURE(PageTest::SetUp());
         VPixelColor = 9;
     }
     void TearDown() override
     {
         EXPECT_EQ(AllEdges, nullptr);
         EXPECT_EQ(ActiveEdges, nullptr);
-    }
-    static int At(int x, int y) { return VBufferPage[y * 320 + x]; }
-    static int Count()
-    {
-        int n = 0;
-        for (int i = 0; i < 64000; ++i)
-            n += VBufferPage[i] != 0;
-        return n;
-    }
-    static std::vector<uint8_t> Snapshot() { return {VBufferPage, VBufferPage + 64000}; }
-    // Set columns of row y as [first, last], {-1, -1} when empty; checks the run has no gaps.
-    static std::pair<int, int> RowRun(int y)
-    {
-        int first = -1, last = -1, n = 0;
-        for (int x = 0; x < 320; ++x)
-            if (At(x, y)) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                ++n;
-            }
-        EXPECT_TRUE(first < 0 || n == last - first + 1) << "gap in row " << y;
-        return {first, last};
     }
 };
 

@@ -6,30 +6,19 @@
 
 #include "charset.h"
 #include "graphics.h"
+#include "page_helpers.h"
 #include "platform/platform.h"
 
 namespace {
 
-struct Text : testing::Test {
+struct Text : PageTest {
     void SetUp() override
     {
-        ASSERT_EQ(AllocBufSpace(), 1);
+        ASSERT_NO_FATAL_FAILURE(PageTest::SetUp());
         InitFourColorPalette();
-        ResetClipRect();
-        SetVideoPage(1);
-        ClearScreen();
         SetColor(3, 100);
         SetTextSize(5);
     }
-    static int At(int x, int y) { return VBufferPage[y * 320 + x]; }
-    static int Count()
-    {
-        int n = 0;
-        for (int i = 0; i < 64000; ++i)
-            n += VBufferPage[i] != 0;
-        return n;
-    }
-    static std::vector<uint8_t> Snapshot() { return {VBufferPage, VBufferPage + 64000}; }
     // The w x h block at (x, y) as rows of '#' (set) and '.'.
     static std::vector<std::string> Picture(int x, int y, int w, int h)
     {
