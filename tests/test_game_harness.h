@@ -123,25 +123,28 @@ inline RunResult RunIn(const fs::path &dir, const std::string &binary,
 
 // The game headless with a script and a fixed seed.
 inline RunResult RunScript(const ScratchDir &dir, const std::string &script, unsigned seed = 7,
-                           std::vector<std::string> extra = {})
+                           std::vector<std::string> extra = {}, int timeoutSeconds = 120)
 {
     WriteFile(dir / "script.txt", script);
     std::vector<std::string> args = {"--headless", "--script", "script.txt", "--seed",
                                      std::to_string(seed)};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunIn(dir.path, PIMBLY_BINARY, args);
+    return RunIn(dir.path, PIMBLY_BINARY, args, false, timeoutSeconds);
 }
 
 // ---- Snapshots ---------------------------------------------------------------
 
 struct Snapshot {
     int width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, paletteCount = 0;  // as the file states them
     std::vector<uint8_t> pixels;  // palette indices, as the game drew them
     std::vector<uint8_t> palette;  // 256 x (r, g, b), 8-bit
     uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-inline bool ReadSnapshot(const fs::path &path, Snapshot *snap)
+// Any PNG's header and palette, and its pixels when they are 8-bit palette
+// indices; false when the file is missing or broken.
+inline bool ReadPng(const fs::path &path, Snapshot *snap)
 {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -155,8 +158,9 @@ inline bool ReadSnapshot(const fs::path &path, Snapshot *snap)
     }
     png_init_io(png, f);
     png_read_info(png, info);
-    bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                   png_get_bit_depth(png, info) == 8;
+    snap->colourType = png_get_color_type(png, info);
+    snap->bitDepth = png_get_bit_depth(png, info);
+    bool indexed = snap->colourType == PNG_COLOR_TYPE_PALETTE && snap->bitDepth == 8;
     snap->width = int(png_get_image_width(png, info));
     snap->height = int(png_get_image_height(png, info));
     snap->pixels.assign(size_t(snap->width) * size_t(snap->height), 0);
@@ -166,17 +170,27 @@ inline bool ReadSnapshot(const fs::path &path, Snapshot *snap)
     png_colorp colours = nullptr;
     int count = 0;
     snap->palette.assign(256 * 3, 0);
-    if (png_get_PLTE(png, info, &colours, &count))
+    snap->paletteCount = 0;
+    if (png_get_PLTE(png, info, &colours, &count)) {
+        snap->paletteCount = count;
         for (int i = 0; i < count && i < 256; ++i) {
             snap->palette[size_t(3 * i)] = colours[i].red;
             snap->palette[size_t(3 * i + 1)] = colours[i].green;
             snap->palette[size_t(3 * i + 2)] = colours[i].blue;
         }
+    }
     if (indexed)
         png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    return indexed && snap->width == 320 && snap->height == 200;
+    return true;
+}
+
+// A snapshot as the game writes them: 320 x 200 palette indices.
+inline bool ReadSnapshot(const fs::path &path, Snapshot *snap)
+{
+    return ReadPng(path, snap) && snap->colourType == PNG_COLOR_TYPE_PALETTE && snap->bitDepth == 8 &&
+           snap->width == 320 && snap->height == 200;
 }
 
 inline Snapshot LoadSnapshot(const fs::path &path)

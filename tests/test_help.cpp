@@ -1,98 +1,44 @@
 // test_help.cpp — the help screen, its topic pages and the guided demo, played
 // headless through the game binary and judged from its snapshots.
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "test_game_harness.h"
+
 namespace {
-namespace fs = std::filesystem;
 
 // ---- Running the game -----------------------------------------------------
 
 // Page 0 as palette indices.
-struct Shot {
-    std::vector<uint8_t> px;
-    uint8_t at(int x, int y) const { return px[std::size_t(y) * 320 + std::size_t(x)]; }
-};
-
-bool ReadShot(const fs::path &file, Shot *out)
-{
-    std::FILE *f = std::fopen(file.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    bool ok = png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200
-              && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE
-              && png_get_bit_depth(png, info) == 8;
-    if (ok) {
-        png_bytepp rows = png_get_rows(png, info);
-        out->px.resize(320 * 200);
-        for (int y = 0; y < 200; ++y)
-            std::copy(rows[y], rows[y] + 320, out->px.begin() + y * 320);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
-}
+using Shot = game::Snapshot;
 
 // One run of the game in a directory of its own, removed afterwards.
 struct GameRun {
-    fs::path dir;
+    game::ScratchDir dir;
     int status = -1;
     std::map<std::string, Shot> shots;
 
     GameRun(const std::string &script, const std::string &gamedat)
     {
-        std::string templ = (fs::temp_directory_path() / "pimbly-help-XXXXXX").string();
-        if (!mkdtemp(templ.data()))
+        if (dir.path.empty())
             return;
-        dir = templ;
         if (!gamedat.empty())
-            std::ofstream(dir / "game.dat") << gamedat;
-        std::ofstream(dir / "script.txt") << script;
-        // A game stuck in a loop that never pumps ignores SIGTERM: KILL it.
-        std::string command = "cd '" + dir.string() + "' && timeout -s KILL 60 '" PIMBLY_BINARY
-                              "' --headless --script script.txt --seed 7";
-        int raw = std::system(command.c_str());
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    ~GameRun()
-    {
-        if (!dir.empty())
-            fs::remove_all(dir);
+            game::WriteFile(dir / "game.dat", gamedat);
+        status = game::RunScript(dir, script, 7, {}, 60).status;
     }
 
     // The snapshot the script wrote as NAME.png; a failed check if it is missing.
     const Shot &Get(const std::string &name)
     {
         auto it = shots.find(name);
-        if (it == shots.end()) {
-            Shot shot;
-            EXPECT_TRUE(ReadShot(dir / (name + ".png"), &shot)) << "no snapshot " << name;
-            if (shot.px.empty())
-                shot.px.assign(320 * 200, 0);
-            it = shots.emplace(name, std::move(shot)).first;
-        }
+        if (it == shots.end())
+            it = shots.emplace(name, game::LoadSnapshot(dir / (name + ".png"))).first;
         return it->second;
     }
 };
@@ -114,7 +60,7 @@ char FaceAt(const Shot &s, int cx, int cy, int r)
     int total = 0;
     for (int y = cy - r; y <= cy + r; ++y)
         for (int x = cx - r; x <= cx + r; ++x) {
-            uint8_t v = s.at(x, y);
+            uint8_t v = s.At(x, y);
             if (v == 192 || v == 255 || v % 64 < 4)
                 continue;
             ++count[v / 64];
@@ -231,7 +177,7 @@ std::vector<std::pair<int, int>> PointersIn(const Shot &s)
             for (int i = 0; i < 8 && match; ++i)
                 for (int j = 0; j < 16 && match; ++j) {
                     uint16_t bit = uint16_t(0x8000 >> j);
-                    uint8_t v = s.at(left + j, top + i);
+                    uint8_t v = s.At(left + j, top + i);
                     if (mask[i] & bit)
                         match = v == 192;
                     else if (fill[i] & bit)
@@ -247,7 +193,7 @@ bool SameRegion(const Shot &a, const Shot &b, int x1, int y1, int x2, int y2)
 {
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x)
-            if (a.at(x, y) != b.at(x, y))
+            if (a.At(x, y) != b.At(x, y))
                 return false;
     return true;
 }
@@ -256,15 +202,15 @@ bool SameRegion(const Shot &a, const Shot &b, int x1, int y1, int x2, int y2)
 // shade 255) and a dark bottom-right one (grey at 40 %, shade 217).
 bool RaisedPlateAt(const Shot &s, int x1, int y1, int x2, int y2)
 {
-    return s.at(x1, y1) == 255 && s.at(x2, y2) == 217;
+    return s.At(x1, y1) == 255 && s.At(x2, y2) == 217;
 }
 // A panel: a raised plate with those corners and no grey just outside its
 // sides (the grey span starts at 192).
 bool PanelAt(const Shot &s, int x1, int y1, int x2, int y2)
 {
     int mid = (y1 + y2) / 2;
-    return RaisedPlateAt(s, x1, y1, x2, y2) && (x1 == 0 || s.at(x1 - 1, mid) < 192)
-           && (x2 == 319 || s.at(x2 + 1, mid) < 192);
+    return RaisedPlateAt(s, x1, y1, x2, y2) && (x1 == 0 || s.At(x1 - 1, mid) < 192)
+           && (x2 == 319 || s.At(x2 + 1, mid) < 192);
 }
 bool HelpMenuShown(const Shot &s) { return PanelAt(s, 30, 20, 289, 179); }
 bool DemoShown(const Shot &s) { return PanelAt(s, 200, 0, 319, 199); }
@@ -342,7 +288,7 @@ snap back.png
         EXPECT_EQ(BoardOf(*s, 4).find('?'), std::string::npos) << BoardOf(*s, 4);
         for (int y = 50; y < 200; y += 50)
             for (int x = 50; x < 200; x += 50)
-                EXPECT_EQ(s->at(x, y), 0) << x << "," << y;
+                EXPECT_EQ(s->At(x, y), 0) << x << "," << y;
     }
 }
 
@@ -377,7 +323,7 @@ snap menu2.png
     EXPECT_FALSE(HelpMenuShown(shot));
     // "Done" below the text, its D in red (colour 0 at 100 %, shade 63).
     EXPECT_TRUE(RaisedPlateAt(shot, 145, 160, 168, 170));
-    EXPECT_EQ(shot.at(148, 165), 63);
+    EXPECT_EQ(shot.At(148, 165), 63);
     // The menu comes back drawn anew over the same help board.
     EXPECT_TRUE(SameRegion(run.Get("menu2"), run.Get("menu"), 0, 0, 319, 199));
 }
@@ -401,10 +347,10 @@ TEST(HelpScreen, ObjectivesShowTheThreeFacesInTheirFrames)
         int left = 75 + 60 * i;  // faces 51 x 51 from left .. left + 50
         EXPECT_EQ(FaceAt(s, left + 25, 60, 8), expected[i]) << "face " << i;
         // The sunken frame around it is whole: the face kept inside it.
-        EXPECT_EQ(s.at(left - 2, 33), 192 + 25) << "frame " << i;
-        EXPECT_EQ(s.at(left - 1, 60), 192 + 34) << "frame " << i;
-        EXPECT_EQ(s.at(left + 51, 60), 192 + 53) << "frame " << i;
-        EXPECT_EQ(s.at(left + 52, 87), 192 + 63) << "frame " << i;
+        EXPECT_EQ(s.At(left - 2, 33), 192 + 25) << "frame " << i;
+        EXPECT_EQ(s.At(left - 1, 60), 192 + 34) << "frame " << i;
+        EXPECT_EQ(s.At(left + 51, 60), 192 + 53) << "frame " << i;
+        EXPECT_EQ(s.At(left + 52, 87), 192 + 63) << "frame " << i;
     }
 }
 

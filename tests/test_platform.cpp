@@ -1,9 +1,7 @@
 // test_platform.cpp — the headless platform: clock, snapshots, mouse layer,
 // key bytes, command line and scripted input.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "test_game_harness.h"
 
 namespace {
 
@@ -33,49 +32,9 @@ std::string TempPath(const char *name)
     return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
 }
 
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using game::ReadFile;
 
 // ---- Snapshot -----------------------------------------------------------------
-
-struct Png {
-    png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colourType = 0;
-    std::vector<png_color> palette;
-    std::vector<uint8_t> pixels;
-};
-
-bool ReadPng(const std::string &path, Png *out)
-{
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colourType, nullptr,
-                 nullptr, nullptr);
-    png_colorp pal = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &pal, &count))
-        out->palette.assign(pal, pal + count);
-    out->pixels.resize(std::size_t(out->width) * out->height);
-    for (png_uint_32 y = 0; y < out->height; ++y)
-        png_read_row(png, out->pixels.data() + y * out->width, nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return true;
-}
 
 TEST(PlatformSnapshot, IndicesAndPaletteRoundTrip)
 {
@@ -88,28 +47,28 @@ TEST(PlatformSnapshot, IndicesAndPaletteRoundTrip)
     std::string path = TempPath("snap.png");
     ASSERT_TRUE(I_WriteSnapshot(path.c_str()));
 
-    Png png;
-    ASSERT_TRUE(ReadPng(path, &png));
-    EXPECT_EQ(png.width, 320u);
-    EXPECT_EQ(png.height, 200u);
+    game::Snapshot png;
+    ASSERT_TRUE(game::ReadPng(path, &png));
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 200);
     EXPECT_EQ(png.bitDepth, 8);
     EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
-    ASSERT_EQ(png.palette.size(), 256u);
+    ASSERT_EQ(png.paletteCount, 256);
     EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), I_Screen));
     for (int i = 0; i < 256; ++i) {
         const uint8_t *c = I_Palette() + 3 * i;
         auto widened = [](uint8_t v) { return int(std::lround(v * 255.0 / 63.0)); };
-        EXPECT_EQ(png.palette[i].red, widened(c[0])) << i;
-        EXPECT_EQ(png.palette[i].green, widened(c[1])) << i;
-        EXPECT_EQ(png.palette[i].blue, widened(c[2])) << i;
+        EXPECT_EQ(png.palette[3 * i], widened(c[0])) << i;
+        EXPECT_EQ(png.palette[3 * i + 1], widened(c[1])) << i;
+        EXPECT_EQ(png.palette[3 * i + 2], widened(c[2])) << i;
     }
     // Fixed points of the widening, and no time stamp in the bytes.
-    EXPECT_EQ(png.palette[0].red, 0);
-    EXPECT_EQ(png.palette[63].red, 255);
-    EXPECT_EQ(png.palette[32].red, 130);
-    std::string first = ReadAll(path);
+    EXPECT_EQ(png.palette[3 * 0], 0);
+    EXPECT_EQ(png.palette[3 * 63], 255);
+    EXPECT_EQ(png.palette[3 * 32], 130);
+    std::string first = ReadFile(path);
     ASSERT_TRUE(I_WriteSnapshot(path.c_str()));
-    EXPECT_EQ(ReadAll(path), first);
+    EXPECT_EQ(ReadFile(path), first);
     EXPECT_EQ(first.find("tIME"), std::string::npos);
     std::remove(path.c_str());
 }
@@ -588,18 +547,10 @@ TEST(PlatformFiles, CurrentDirectoryThenBesideTheProgram)
 
 // ---- The program, driven from its command line -------------------------------------
 
-struct GameRun {
-    int status;
-    std::string err;
-};
-
-// Runs the game in `dir` with the given arguments; stderr is kept.
-GameRun RunGame(const std::filesystem::path &dir, const std::string &args)
+// Runs the game in `dir` with the given arguments; its output is kept.
+game::RunResult RunGame(const std::filesystem::path &dir, const std::vector<std::string> &args)
 {
-    std::string err = (dir / "stderr.txt").string();
-    std::string cmd = "cd '" + dir.string() + "' && '" PIMBLY_BINARY "' " + args + " >/dev/null 2>'" + err + "'";
-    int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(err)};
+    return game::RunIn(dir, PIMBLY_BINARY, args);
 }
 
 class PlatformBinary : public testing::Test {
@@ -612,12 +563,12 @@ protected:
 
 TEST_F(PlatformBinary, BadArgumentsAndScriptsEndWithStatus2BeforeAnythingIsDone)
 {
-    GameRun r = RunGame(dir, "--fast");
+    game::RunResult r = RunGame(dir, {"--fast"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("unknown argument '--fast'"), std::string::npos) << r.err;
 
     Write("bad.txt", "snap first.png\nwait 10\n\nkey Sapce tap\n");
-    r = RunGame(dir, "--script bad.txt");
+    r = RunGame(dir, {"--script", "bad.txt"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("script bad.txt:4: unknown key name 'Sapce'"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "first.png")) << "the run stopped before its first command";
@@ -626,12 +577,12 @@ TEST_F(PlatformBinary, BadArgumentsAndScriptsEndWithStatus2BeforeAnythingIsDone)
 TEST_F(PlatformBinary, SameSeedAndScriptGiveTheSameSnapshots)
 {
     Write("run.txt", "wait 3000\nkey Space tap\nwait 1500\nclick 30 30\nwait 1000\nsnap a.png\n");
-    ASSERT_EQ(RunGame(dir, "--headless --script run.txt --seed 11").status, 0);
-    std::string first = ReadAll((dir / "a.png").string());
+    ASSERT_EQ(RunGame(dir, {"--headless", "--script", "run.txt", "--seed", "11"}).status, 0);
+    std::string first = ReadFile((dir / "a.png").string());
     ASSERT_FALSE(first.empty());
     std::filesystem::remove(dir / "a.png");
-    ASSERT_EQ(RunGame(dir, "--script run.txt --seed 11").status, 0);
-    EXPECT_EQ(ReadAll((dir / "a.png").string()), first);
+    ASSERT_EQ(RunGame(dir, {"--script", "run.txt", "--seed", "11"}).status, 0);
+    EXPECT_EQ(ReadFile((dir / "a.png").string()), first);
 }
 
 }  // namespace
