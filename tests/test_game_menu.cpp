@@ -169,6 +169,8 @@ struct SaveFailure {
     const char *mousedat, *gamedat;  // expected afterwards
 };
 
+void PrintTo(const SaveFailure &f, std::ostream *os) { *os << f.blocked; }
+
 class GameSaveFailure : public ::testing::TestWithParam<SaveFailure> {};
 
 TEST_P(GameSaveFailure, ShowsTheErrorBoxAndKeepsTheOldFiles)
@@ -201,7 +203,10 @@ TEST_P(GameSaveFailure, ShowsTheErrorBoxAndKeepsTheOldFiles)
 
 INSTANTIATE_TEST_SUITE_P(Blocked, GameSaveFailure,
                          ::testing::Values(SaveFailure{"mouse.dat.tmp", "60 60\n", "4 6\n"},
-                                           SaveFailure{"game.dat.tmp", "61 60\n", "4 6\n"}));
+                                           SaveFailure{"game.dat.tmp", "61 60\n", "4 6\n"}),
+                         [](const ::testing::TestParamInfo<SaveFailure> &param) {
+                             return param.index == 0 ? std::string("MouseDat") : std::string("GameDat");
+                         });
 
 TEST(GameMenu, GameScreenTypesASpeedAndSavesIt)
 {
