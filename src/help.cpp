@@ -128,6 +128,16 @@ void DrawHelpPlate(int x1, int y1, int x2, int y2)
     PushButton(x1 + 2, y1 + 2, x2 - 2, y2 - 2);
 }
 
+// A topic page's plate on the screen, ready for its black titles.
+void OpenTopicPage(int x1, int y1, int x2, int y2)
+{
+    DrawHelpPlate(x1, y1, x2, y2);
+    ShowBuffer();
+    SetVideoPage(0);
+    SetColor(0, 0);
+    SetTextSize(8);
+}
+
 // The part every topic page shares after its picture: body text, "Done".
 template <std::size_t N>
 void FinishTopicPage(int x, int y, const std::array<const char *, N> &body)
@@ -212,22 +222,14 @@ void Help()
 
 void HelpMainMenu()
 {
-    DrawHelpPlate(20, 20, 299, 179);
-    ShowBuffer();
-    SetVideoPage(0);
-    SetColor(0, 0);
-    SetTextSize(8);
+    OpenTopicPage(20, 20, 299, 179);
     PutText(40, 25, "Pimbly Help - Main Menu");
     FinishTopicPage(25, 40, MainMenuText);
 }
 
 void HelpGameMenu()
 {
-    DrawHelpPlate(20, 20, 299, 179);
-    ShowBuffer();
-    SetVideoPage(0);
-    SetColor(0, 0);
-    SetTextSize(8);
+    OpenTopicPage(20, 20, 299, 179);
     PutText(40, 25, "Pimbly Help - Game Menu");
     FinishTopicPage(25, 40, GameMenuText);
 }
@@ -261,11 +263,7 @@ void HelpObject()
 
 void HelpHowToPlay()
 {
-    DrawHelpPlate(10, 20, 309, 179);
-    ShowBuffer();
-    SetVideoPage(0);
-    SetColor(0, 0);
-    SetTextSize(8);
+    OpenTopicPage(10, 20, 309, 179);
     PutText(88, 25, "Pimbly Help");
     PutText(116, 34, "How To Play");
     FinishTopicPage(15, 50, HowToPlayText);
