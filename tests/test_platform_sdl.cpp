@@ -306,12 +306,17 @@ struct Xvfb {
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+        // The number comes in one write and its line end in another: read
+        // through the line end, or the server's second write meets a closed
+        // pipe and it dies.
+        std::string number;
+        char c;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n <= 0)
+        if (number.empty())
             return false;
-        display = ":" + std::to_string(std::atoi(buf));
+        display = ":" + number;
         return true;
     }
     ~Xvfb()
