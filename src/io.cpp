@@ -109,7 +109,7 @@ int CheckButtonInput(ButtonList buttonlist)
 {
     if (!buttonlist)
         return 0;
-    int x, y, buttons;
+    int x = -1, y = -1, buttons = 0;  // stay so when no mouse answers
     // The button that is down: still held, or chosen, or popped up.
     for (button *b = buttonlist; b; b = b->next) {
         if (b->pushed == 2) {
@@ -155,7 +155,7 @@ int CheckButtonInput(ButtonList buttonlist)
 int CheckGameInput(int *lastx, int *lasty)
 {
     int result = 0;
-    int x, y, buttons;
+    int x = 0, y = 0, buttons = 0;  // stay so when no mouse answers
     Mouse(3, &x, &y, &buttons);
     Mouse(2);
     int w = piecewidths[boardsize];
