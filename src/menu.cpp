@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board.h"
@@ -240,10 +241,18 @@ int WaitForChoice(ButtonList list)
 // leaves the old settings whole.
 int WriteSettingsFile(const char *name, int first, int second)
 {
+    // A file the player may not write stays as it is, as opening it for
+    // writing would have refused; one that may be written keeps its mode.
+    struct stat old;
+    bool existed = stat(name, &old) == 0;
+    if (existed && access(name, W_OK) != 0)
+        return 0;
     std::string temp = std::string(name) + ".tmp";
     std::FILE *file = std::fopen(temp.c_str(), "w");
     if (!file)
         return 0;
+    if (existed)
+        fchmod(fileno(file), old.st_mode & 07777);
     bool ok = std::fprintf(file, "%d %d\n", first, second) > 0;
     ok = std::fflush(file) == 0 && ok;
     ok = fsync(fileno(file)) == 0 && ok;

@@ -2,6 +2,8 @@
 // all, failures reported) and the game-over rating.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,45 @@ TEST_F(WriteSettingsTest, WritesOneLineEachAndReplacesOldFiles)
     EXPECT_EQ(ScanTwoNumbers("mouse.dat", &first, &second), 2);
     EXPECT_EQ(first, 49);
     EXPECT_EQ(second, 50);
+}
+
+// As the player, not as root (whom no mode stops): root drops to "nobody"
+// in a child; returns WriteSettings' result.
+int WriteSettingsAsPlayer(const fs::path &dir)
+{
+    if (geteuid() != 0)
+        return WriteSettings();
+    fs::permissions(dir, fs::perms::all);  // the directory stays writable to the player
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        _exit(WriteSettings());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WriteSettingsTest, ReadOnlyFileIsAFailureAndStaysAsItWas)
+{
+    WriteFile("mouse.dat", "60 60\n");
+    WriteFile("game.dat", "3 3\n");
+    fs::permissions("mouse.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(WriteSettingsAsPlayer(dir), 0);
+    EXPECT_EQ(ReadFile("mouse.dat"), "60 60\n");
+    EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+}
+
+TEST_F(WriteSettingsTest, ReplacedFileKeepsItsMode)
+{
+    WriteFile("game.dat", "3 3\n");
+    fs::permissions("game.dat", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(WriteSettings(), 1);
+    EXPECT_EQ(ReadFile("game.dat"), "4 7\n");
+    EXPECT_EQ(fs::status("game.dat").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(WriteSettingsTest, NoMouseFileMeansNeitherFileChanges)
