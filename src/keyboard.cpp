@@ -140,6 +140,24 @@ ScanCode *PutDigits(ScanCode *out, uint32_t value, uint32_t divisor)
     return out;
 }
 
+// Decimal form of num, with room for `digits` digits, a sign and the end.
+// The magnitude is taken in unsigned arithmetic, where even the smallest
+// value's fits, so it comes out as the codes the original wrote for it.
+ScanString NumberToScanString(int32_t num, int digits, uint32_t divisor)
+{
+    ScanString string = static_cast<ScanString>(I_Alloc(std::size_t(digits) + 2));
+    ScanCode *out = string;
+    if (num == 0) {
+        *out++ = 11;
+    } else {
+        if (num < 0)
+            *out++ = 12;
+        out = PutDigits(out, num < 0 ? 0u - uint32_t(num) : uint32_t(num), divisor);
+    }
+    *out = 0;
+    return string;
+}
+
 // Leading digits with the sign applied to each. Unsigned sums wrap without
 // undefined behaviour; the callers keep the low 16 or 32 bits.
 uint32_t ReadDigits(const ScanCode *string, int maxdigits)
@@ -186,43 +204,9 @@ int ScanCodeIsNum(ScanCode code)
 
 int ScanCodeToInt(ScanCode code) { return ScanCodeIsNum(code) ? ScanCodeToAscii(code) - '0' : 0; }
 
-ScanString IntToScanString(int16_t num)
-{
-    ScanString string = static_cast<ScanString>(I_Alloc(INTDIGITS + 2));
-    ScanCode *out = string;
-    if (num == 0) {
-        *out++ = 11;
-    } else if (num == INT16_MIN) {
-        static const ScanCode smallest[] = {12, 4, 3, 8, 7, 9};
-        std::memcpy(out, smallest, sizeof smallest);
-        out += sizeof smallest;
-    } else {
-        if (num < 0)
-            *out++ = 12;
-        out = PutDigits(out, uint32_t(num < 0 ? -num : num), 10000);
-    }
-    *out = 0;
-    return string;
-}
+ScanString IntToScanString(int16_t num) { return NumberToScanString(num, INTDIGITS, 10000); }
 
-ScanString LongToScanString(int32_t num)
-{
-    ScanString string = static_cast<ScanString>(I_Alloc(LONGDIGITS + 2));
-    ScanCode *out = string;
-    if (num == 0) {
-        *out++ = 11;
-    } else if (num == INT32_MIN) {
-        static const ScanCode smallest[] = {12, 3, 2, 5, 8, 5, 9, 4, 7, 5, 9};
-        std::memcpy(out, smallest, sizeof smallest);
-        out += sizeof smallest;
-    } else {
-        if (num < 0)
-            *out++ = 12;
-        out = PutDigits(out, uint32_t(num < 0 ? -num : num), 1000000000);
-    }
-    *out = 0;
-    return string;
-}
+ScanString LongToScanString(int32_t num) { return NumberToScanString(num, LONGDIGITS, 1000000000); }
 
 // Both wrap on overflow as the original's 16- and 32-bit sums did.
 int16_t ScanStringToInt(const ScanCode *string) { return int16_t(uint16_t(ReadDigits(string, INTDIGITS))); }
