@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "test_game_harness.h"
@@ -398,6 +399,22 @@ TEST(PlatformScript, KeyNames)
         uint8_t code;
         bool enhanced;
         EXPECT_FALSE(Script_KeyCode(name, &code, &enhanced)) << name;
+    }
+}
+
+// The script runner keeps its own copy of the key names (the platform sits
+// below the game); it must read every name the game gives as that key.
+TEST(PlatformScript, KeyNamesAgreeWithTheGames)
+{
+    for (int code = 1; code < 89; ++code) {
+        std::string name = GetCharName(ScanCode(code));
+        if (name == "INVALID")
+            continue;
+        uint8_t read = 0;
+        bool enhanced = true;
+        EXPECT_TRUE(Script_KeyCode(name, &read, &enhanced)) << name;
+        EXPECT_EQ(read, code) << name;
+        EXPECT_FALSE(enhanced) << name;
     }
 }
 
