@@ -10,9 +10,11 @@ BENCH_BUILD?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# Debian packages the build and the tests need.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev xvfb xauth
+# Debian packages: what the game needs to build and run, what the tests add.
+PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
+TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth
 BENCH_PACKAGES := libbenchmark-dev
+PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: play test bench deps bench-deps build asan clean
 

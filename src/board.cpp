@@ -210,7 +210,7 @@ void ReadGameSettings(const char *path)
 
 void InitBoard()
 {
-    ReadGameSettings("game.dat");
+    ReadGameSettings(I_SettingsPath("game.dat").c_str());
     for (int r = 0; r < 5; ++r)
         board[r] = 0;
 }

@@ -267,7 +267,8 @@ int WriteSettingsFile(const char *name, int first, int second)
 // do this, the files are written all the same.
 void SyncDirectory()
 {
-    int dir = open(".", O_RDONLY | O_DIRECTORY);
+    std::string where = I_SettingsPath(".");
+    int dir = open(where.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir < 0)
         return;
     fsync(dir);
@@ -592,9 +593,11 @@ int GameOver()
 
 int WriteSettings()
 {
-    if (!WriteSettingsFile("mouse.dat", mousexspeed, mouseyspeed))
+    if (!I_MakeSettingsDir())
         return 0;
-    int ok = WriteSettingsFile("game.dat", boardsize, steps);
+    if (!WriteSettingsFile(I_SettingsPath("mouse.dat").c_str(), mousexspeed, mouseyspeed))
+        return 0;
+    int ok = WriteSettingsFile(I_SettingsPath("game.dat").c_str(), boardsize, steps);
     SyncDirectory();
     return ok;
 }

@@ -30,7 +30,7 @@ void PlotPattern(const unsigned short pattern[16])
 void ReadMouseSettings()
 {
     int first = 50, second = 50;
-    int read = ScanTwoNumbers("mouse.dat", &first, &second);
+    int read = ScanTwoNumbers(I_SettingsPath("mouse.dat").c_str(), &first, &second);
     mousexspeed = read >= 1 ? first : 50;
     mouseyspeed = read >= 2 ? second : 50;
 }

@@ -55,6 +55,10 @@ void Mouse_ResetLayer();
 // ---- Key events (common.cpp) ---------------------------------------------
 // Releases every key the game believes held (focus lost, window closed).
 void Platform_ReleaseAllKeys();
+// The set-1 make code of the US key that bears the letter or digit `ch`
+// (either case). False for any other character: such a key keeps its
+// position instead. Lets a key act by the letter printed on it.
+bool Platform_UsKeyForChar(int ch, uint8_t *makecode);
 
 // ---- Script runner (script.cpp) ------------------------------------------
 // Reads and checks a whole script; 0 or the exit status after a message.

@@ -131,6 +131,28 @@ void I_InjectKey(uint8_t makecode, bool enhanced, bool down)
     SendKeyBytes(makecode, enhanced, down);
 }
 
+bool Platform_UsKeyForChar(int ch, uint8_t *makecode)
+{
+    static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    if (ch >= 'a' && ch <= 'z')
+        ch -= 'a' - 'A';
+    if (ch >= 'A' && ch <= 'Z') {
+        *makecode = letters[ch - 'A'];
+        return true;
+    }
+    if (ch >= '1' && ch <= '9') {
+        *makecode = uint8_t(0x02 + (ch - '1'));
+        return true;
+    }
+    if (ch == '0') {
+        *makecode = 0x0B;
+        return true;
+    }
+    return false;
+}
+
 void Platform_ReleaseAllKeys()
 {
     for (int i = 0; i < 256; ++i)

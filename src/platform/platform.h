@@ -133,6 +133,14 @@ void I_Free(void *block);
 // open, or "" when none exists.
 std::string I_FindDataFile(const char *name);
 
+// The player's own files (game.dat, mouse.dat, window snapshots) live in
+// one settings directory, chosen once at start. Returns the path of `name`
+// there ("name" itself when that directory is the current one).
+std::string I_SettingsPath(const char *name);
+// Creates the settings directory if it does not exist yet (before the first
+// write). Returns false when it cannot be had.
+bool I_MakeSettingsDir();
+
 // ---- Input as the player makes it (the script runner and tests) ---------
 
 // A key going down or up: the handler gets the set-1 bytes (0xE0 first for

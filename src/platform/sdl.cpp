@@ -333,13 +333,14 @@ void Snapshot()
     for (int n = 1; n <= 999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "pimbly-%03d.png", n);
+        std::string path = I_SettingsPath(name);
         std::error_code ec;
-        if (std::filesystem::exists(name, ec) || ec)
+        if (std::filesystem::exists(path, ec) || ec)
             continue;
-        if (I_WriteSnapshot(name))
-            std::fprintf(stderr, "pimbly: wrote %s\n", name);
+        if (I_MakeSettingsDir() && I_WriteSnapshot(path.c_str()))
+            std::fprintf(stderr, "pimbly: wrote %s\n", path.c_str());
         else
-            std::fprintf(stderr, "pimbly: cannot write %s\n", name);
+            std::fprintf(stderr, "pimbly: cannot write %s\n", path.c_str());
         return;
     }
     std::fprintf(stderr, "pimbly: no free snapshot name left\n");

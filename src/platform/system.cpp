@@ -78,3 +78,7 @@ std::string I_FindDataFile(const char *name)
         return installed.string();
     return "";
 }
+
+std::string I_SettingsPath(const char *name) { return name ? name : ""; }
+
+bool I_MakeSettingsDir() { return true; }
