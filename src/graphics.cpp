@@ -920,6 +920,47 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
     return count;
 }
 
+// Says on stderr where a data file was looked for, or why the one found was
+// refused: the screens name the file only, the player needs the place.
+void ReportMissing(const char *name)
+{
+    std::string path = I_FindDataFile(name);
+    if (!path.empty()) {
+        std::fprintf(stderr, "pimbly: cannot read %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "pimbly: %s not found; looked for:\n", name);
+    for (const std::string &tried : I_DataFileCandidates(name))
+        std::fprintf(stderr, "  %s\n", tried.c_str());
+}
+
+// `read` of `count` values were good: names the word that stopped the
+// reading (value number and line), or says the file ended too soon.
+void ReportRefused(const char *name, const char *text, int read, int count)
+{
+    const char *p = text;
+    int line = 1;
+    for (int k = 0;; ++k) {
+        while (IsSpace(*p))
+            line += *p++ == '\n';
+        if (k == read || !*p)
+            break;
+        while (*p && !IsSpace(*p))
+            ++p;
+    }
+    std::string path = I_FindDataFile(name);
+    if (!*p) {
+        std::fprintf(stderr, "pimbly: %s refused: too short, it ends after %d of its %d values\n",
+                     path.c_str(), read, count);
+        return;
+    }
+    int length = 0;
+    while (p[length] && !IsSpace(p[length]) && length < 20)
+        ++length;
+    std::fprintf(stderr, "pimbly: %s refused: value %d (line %d) is \"%.*s\", not a number 0 to 255\n",
+                 path.c_str(), read + 1, line, length, p);
+}
+
 // ---- Start-up failure screens ----------------------------------------------
 
 [[noreturn]] void SphereFailure(int x, const char *const lines[], int count, unsigned seconds)
@@ -1044,10 +1085,14 @@ void InitIntensitySphere()
 {
     char *text;
     DataRead read = ReadDataText("sphere.dat", &text);
-    if (read == DATA_MISSING)
+    if (read == DATA_MISSING) {
+        ReportMissing("sphere.dat");
         SphereMissing();
-    if (read == DATA_NOMEMORY)
+    }
+    if (read == DATA_NOMEMORY) {
+        std::fprintf(stderr, "pimbly: no memory for %s\n", I_FindDataFile("sphere.dat").c_str());
         SphereNoMemory();
+    }
 
     FreeImage(VIntensitySphere);
     FreeImage(VSphere);
@@ -1059,6 +1104,8 @@ void InitIntensitySphere()
     VSphere[3] = SPHERESIZE;
 
     int values = ParseBytes(text, VIntensitySphere, SPHEREVALUES);
+    if (values < SPHEREVALUES)
+        ReportRefused("sphere.dat", text, values, SPHEREVALUES);
     std::free(text);
     // A short or garbled map would draw noise: treat it as no map at all.
     if (values < SPHEREVALUES)
@@ -1112,12 +1159,17 @@ void MakeSmiles()
     SetVideoPage(page);
 }
 
-Image CreateSmile()
+void DrawSmile()
 {
     DrawFaceSphere(2, 2);
     FillCircle(50, 55, 75, 90);
     FillCircle(125, 55, 150, 90);
     DrawCrescentMouth();
+}
+
+Image CreateSmile()
+{
+    DrawSmile();
     return CaptureFace();
 }
 

@@ -96,6 +96,9 @@ void Normalize(float vector[3]);
 extern Image smile, outsmile, surprisedsmile;
 extern int SmilesMade;
 void MakeSmiles();
+// The smiling face at full size in (10, 10)-(190, 190) of the current page,
+// as the sprites start (the icon tool takes it from there).
+void DrawSmile();
 Image CreateSmile();
 Image CreateKnockedOutSmile();
 Image CreateSurprisedSmile();

@@ -31,6 +31,9 @@ int Startup()
         Cleanup();
         return 0;
     }
+    // Our own smiling face, made with the graphics, is the window's icon.
+    if (smile)
+        I_SetIcon(smile + 4, smile[0] * 256 + smile[1], smile[2] * 256 + smile[3]);
 
     if (!InitMouse(&mousebuttons)) {
         // Graphics start-up leaves the screen as the current page.
@@ -69,8 +72,11 @@ int main(int argc, char **argv)
     PlatformOptions options;
     if (int status = I_ParseArgs(argc, argv, options))
         return status;
+    if (options.answered)
+        return 0;
     if (int status = I_Init(options))
         return status;
+    I_ChooseSettingsDir(options.settingsDir);
     I_SetShutdownHandler(Cleanup);
 
     if (!Startup())

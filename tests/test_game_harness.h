@@ -70,13 +70,16 @@ struct RunResult {
 };
 
 // Runs `binary args...` in `dir` with stdout and stderr caught in files.
-// `unsetDisplay` takes every way to a window from the environment.
+// `unsetDisplay` takes every way to a window from the environment. The
+// user's settings directory is `dir`/.config/pimbly, never the real one;
+// `env` then sets ("NAME=value") or removes ("NAME") variables.
 inline RunResult RunIn(const fs::path &dir, const std::string &binary,
                        const std::vector<std::string> &args, bool unsetDisplay = false,
-                       int timeoutSeconds = 120)
+                       int timeoutSeconds = 120, const std::vector<std::string> &env = {})
 {
     RunResult result;
     std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
+    std::string config = (fs::absolute(dir) / ".config").string();
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -92,6 +95,14 @@ inline RunResult RunIn(const fs::path &dir, const std::string &binary,
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
+        }
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        for (const std::string &e : env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
         }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(binary.c_str()));

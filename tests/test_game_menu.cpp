@@ -221,8 +221,9 @@ TEST(GameMenu, GameScreenTypesASpeedAndSavesIt)
     Snapshot snap = LoadSnapshot(dir / "game.png");
     EXPECT_TRUE(HasText(snap, 223, 98, "51", 5, WHITE));
     EXPECT_TRUE(HasText(snap, 223, 128, "75", 5, WHITE));
-    EXPECT_EQ(ReadFile(dir / "mouse.dat"), "51 75\n");
-    EXPECT_EQ(ReadFile(dir / "game.dat"), "3 3\n");
+    // Nothing beside it to keep: the settings go to the user's directory.
+    EXPECT_EQ(ReadFile(dir / ".config" / "pimbly" / "mouse.dat"), "51 75\n");
+    EXPECT_EQ(ReadFile(dir / ".config" / "pimbly" / "game.dat"), "3 3\n");
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ TEST(PlatformArgs, GoodCommandLines)
 TEST(PlatformArgs, BadCommandLinesEndWithStatus2)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"--window"}, {"-h"}, {"extra"}, {"--script"}, {"--script", ""}, {"--seed"},
+        {"--window"}, {"-help"}, {"extra"}, {"--script"}, {"--script", ""}, {"--seed"},
         {"--seed", "x"}, {"--seed", "-1"}, {"--seed", "12ab"}, {"--seed", "4294967296"},
         {"--seed", ""}, {"--headless=1"},
     };

@@ -1,5 +1,4 @@
-// args.cpp — the command line:
-//   pimbly [--headless] [--script FILE] [--seed N] [--no-mouse]
+// args.cpp — the command line, its --help and --version.
 // A script needs no window, so --script implies --headless.
 #include <cerrno>
 #include <climits>
@@ -9,8 +8,44 @@
 
 #include "platform/platform.h"
 
+#ifndef PIMBLY_VERSION
+#define PIMBLY_VERSION "0"
+#endif
+
 namespace {
-const char *const USAGE = "usage: pimbly [--headless] [--script FILE] [--seed N] [--no-mouse]\n";
+const char *const USAGE =
+    "usage: pimbly [--fullscreen] [--settings DIR] [--headless] [--script FILE]\n"
+    "              [--seed N] [--no-mouse] | --help | --version\n";
+
+const char *const HELP =
+    "A puzzle of faces: a click flips a face and its four neighbours; knock\n"
+    "every face out in as few clicks as you can. Played with the mouse.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help        print this help and end\n"
+    "  -v, --version     print the version and end\n"
+    "  --fullscreen      start in full screen\n"
+    "  --settings DIR    keep game.dat, mouse.dat and snapshots in DIR\n"
+    "  --headless        run without a window, on a virtual clock\n"
+    "  --script FILE     drive the game from FILE (implies --headless)\n"
+    "  --seed N          repeatable boards (N is 0 to 4294967295)\n"
+    "  --no-mouse        run as if no mouse were present\n"
+    "\n"
+    "Settings (game.dat, mouse.dat, snapshots) live in DIR of --settings;\n"
+    "else in the current directory when it holds game.dat or mouse.dat;\n"
+    "else in $XDG_CONFIG_HOME/pimbly (by default ~/.config/pimbly).\n"
+    "\n"
+    "Window keys:\n"
+    "  F9                4:3 stretch off and on\n"
+    "  F11, Alt+Enter    full screen on and off\n"
+    "  F12               snapshot pimbly-NNN.png in the settings directory\n"
+    "  Ctrl+F10          give the mouse back (a click takes it again)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the player chose \"Exit\", or the program was asked to quit\n"
+    "  1  the game cannot start (no display, no mouse, no sphere.dat)\n"
+    "     or ran out of memory\n"
+    "  2  a bad command line or script\n";
 
 int Refuse(const char *what, const char *arg)
 {
@@ -38,7 +73,21 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
     opts = PlatformOptions{};
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
-        if (!std::strcmp(arg, "--headless")) {
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            std::printf("%s\n%s", USAGE, HELP);
+            opts.answered = true;
+            return 0;
+        } else if (!std::strcmp(arg, "--version") || !std::strcmp(arg, "-v")) {
+            std::printf("pimbly %s\n", PIMBLY_VERSION);
+            opts.answered = true;
+            return 0;
+        } else if (!std::strcmp(arg, "--fullscreen")) {
+            opts.fullscreen = true;
+        } else if (!std::strcmp(arg, "--settings")) {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return Refuse("missing directory after", arg);
+            opts.settingsDir = argv[++i];
+        } else if (!std::strcmp(arg, "--headless")) {
             opts.headless = true;
         } else if (!std::strcmp(arg, "--no-mouse")) {
             opts.noMouse = true;

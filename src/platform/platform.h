@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- Start-up options (filled by main from the command line) -------------
 
@@ -20,10 +21,15 @@ struct PlatformOptions {
     unsigned seed = 0;
     bool noMouse = false;         // pretend no mouse driver is installed
     bool paced = false;           // headless: program time keeps to real time
+    bool fullscreen = false;      // the window starts in full screen
+    std::string settingsDir;      // --settings DIR ("" = the usual choice)
+    bool answered = false;        // --help or --version printed: end with 0
 };
 
 // Parses the command line. Returns 0 on success; otherwise prints the reason
 // to stderr and returns the exit status the program should end with.
+// --help and --version print their answer to stdout, return 0 and set
+// `answered`: the program then ends with status 0.
 int I_ParseArgs(int argc, char **argv, PlatformOptions &opts);
 
 // Chooses the backend and, for a script, reads and checks it. Returns 0 on
@@ -52,6 +58,10 @@ int I_SetVideoMode(int mode);
 void I_SetPaletteEntry(int index, int r, int g, int b);
 // The current hardware palette, 256 x (r, g, b), 6-bit components.
 const uint8_t *I_Palette();
+
+// The window's icon: width x height palette indices through the current
+// palette, index 0 transparent. Does nothing without a window.
+void I_SetIcon(const uint8_t *indices, int width, int height);
 
 // Writes page 0 as an 8-bit indexed PNG with the current palette.
 // Returns true on success.
@@ -128,14 +138,24 @@ void I_Free(void *block);
 
 // ---- Files --------------------------------------------------------------
 
-// Finds a shipped data file: the current directory first, then data/ beside
-// the executable, then the installed data directory. Returns the path to
-// open, or "" when none exists.
+// Where a shipped data file is looked for, in order: the current directory,
+// data/ beside the executable, ../share/pimbly and ../share/games/pimbly
+// from the executable's directory, then the installed data directory.
+std::vector<std::string> I_DataFileCandidates(const char *name);
+// The first of those that is a file, or "" when none is.
 std::string I_FindDataFile(const char *name);
 
 // The player's own files (game.dat, mouse.dat, window snapshots) live in
-// one settings directory, chosen once at start. Returns the path of `name`
-// there ("name" itself when that directory is the current one).
+// one settings directory, chosen once at start by main: `given` (--settings)
+// when not empty; else the current directory when it already holds game.dat
+// or mouse.dat; else $XDG_CONFIG_HOME/pimbly (~/.config/pimbly). Choosing
+// creates nothing. Until it is called, the current directory serves (unit
+// tests rely on that). Returns the directory chosen.
+std::string I_ChooseSettingsDir(const std::string &given);
+// The settings directory ("." for the current one).
+std::string I_SettingsDir();
+// The path of `name` there ("name" itself when that directory is the
+// current one).
 std::string I_SettingsPath(const char *name);
 // Creates the settings directory if it does not exist yet (before the first
 // write). Returns false when it cannot be had.

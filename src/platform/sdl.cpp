@@ -509,10 +509,11 @@ bool OpenWindow()
         return false;
     }
     aspect = true;
-    fullscreen = false;
+    fullscreen = I_Options().fullscreen;
     int scale = DesktopScale();
     window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * scale,
-                              (aspect ? 240 : SCREENHEIGHT) * scale, SDL_WINDOW_RESIZABLE);
+                              (aspect ? 240 : SCREENHEIGHT) * scale,
+                              SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window)
         return false;
     // Our own scaler into the window's surface: a frame costs a fraction of
@@ -539,6 +540,32 @@ bool OpenWindow()
     return true;
 }
 }  // namespace
+
+// The icon through the palette as it is now; index 0 is the see-through
+// background around the face.
+void I_SetIcon(const uint8_t *indices, int width, int height)
+{
+    if (!window || !indices || width <= 0 || height <= 0)
+        return;
+    SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    const uint8_t *pal = I_Palette();
+    for (int y = 0; y < height; ++y) {
+        uint8_t *row = static_cast<uint8_t *>(icon->pixels) + y * icon->pitch;
+        for (int x = 0; x < width; ++x) {
+            int i = indices[y * width + x];
+            const uint8_t *c = pal + 3 * i;
+            uint8_t *p = row + 4 * x;
+            p[0] = uint8_t((c[0] * 255 + 31) / 63);
+            p[1] = uint8_t((c[1] * 255 + 31) / 63);
+            p[2] = uint8_t((c[2] * 255 + 31) / 63);
+            p[3] = i ? 255 : 0;
+        }
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
 int Sdl_SetVideoMode(int mode)
 {

@@ -1,4 +1,8 @@
-// system.cpp — heap blocks, fatal errors, the program's end and data files.
+// system.cpp — heap blocks, fatal errors, the program's end, data files and
+// the settings directory.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +11,11 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 
+// The installed data directory; a relative one is taken from the directory
+// the program itself is in, so an install moved elsewhere (or a DESTDIR
+// staging) finds its data all the same.
 #ifndef PIMBLY_DATADIR
-#define PIMBLY_DATADIR "/usr/share/pimbly"
+#define PIMBLY_DATADIR "../share/pimbly"
 #endif
 
 namespace {
@@ -19,6 +26,34 @@ bool IsFile(const std::filesystem::path &path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+namespace fs = std::filesystem;
+
+// Empty: the current directory (until main chooses, and for every unit test).
+fs::path settingsDir;
+
+bool Exists(const fs::path &path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// $XDG_CONFIG_HOME/pimbly, or ~/.config/pimbly; a relative XDG_CONFIG_HOME
+// is to be ignored, as the base directory rules say.
+fs::path UserConfigDir()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return fs::path(xdg) / "pimbly";
+    const char *home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd *user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || !*home)
+        return fs::path();
+    return fs::path(home) / ".config" / "pimbly";
 }
 
 std::filesystem::path ExecutableDir()
@@ -64,21 +99,66 @@ void *I_Alloc(std::size_t bytes)
 
 void I_Free(void *block) { std::free(block); }
 
+std::vector<std::string> I_DataFileCandidates(const char *name)
+{
+    std::vector<std::string> paths;
+    if (!name || !*name)
+        return paths;
+    auto add = [&paths](const fs::path &path) {
+        std::string p = path.lexically_normal().string();
+        for (const std::string &q : paths)
+            if (q == p)
+                return;
+        paths.push_back(p);
+    };
+    paths.push_back(name);
+    fs::path dir = ExecutableDir();
+    fs::path installed = PIMBLY_DATADIR;
+    if (!dir.empty()) {
+        add(dir / "data" / name);
+        add(dir / ".." / "share" / "pimbly" / name);
+        add(dir / ".." / "share" / "games" / "pimbly" / name);
+        if (installed.is_relative())
+            add(dir / installed / name);
+    }
+    if (installed.is_absolute())
+        add(installed / name);
+    return paths;
+}
+
 std::string I_FindDataFile(const char *name)
 {
-    if (!name || !*name)
-        return "";
-    if (IsFile(name))
-        return name;
-    std::filesystem::path dir = ExecutableDir();
-    if (!dir.empty() && IsFile(dir / "data" / name))
-        return (dir / "data" / name).string();
-    std::filesystem::path installed = std::filesystem::path(PIMBLY_DATADIR) / name;
-    if (IsFile(installed))
-        return installed.string();
+    for (const std::string &path : I_DataFileCandidates(name))
+        if (IsFile(path))
+            return path;
     return "";
 }
 
-std::string I_SettingsPath(const char *name) { return name ? name : ""; }
+std::string I_ChooseSettingsDir(const std::string &given)
+{
+    if (!given.empty())
+        settingsDir = given;
+    else if (Exists("game.dat") || Exists("mouse.dat"))
+        settingsDir.clear();
+    else
+        settingsDir = UserConfigDir();  // empty without a home: the current directory
+    return I_SettingsDir();
+}
 
-bool I_MakeSettingsDir() { return true; }
+std::string I_SettingsDir() { return settingsDir.empty() ? "." : settingsDir.string(); }
+
+std::string I_SettingsPath(const char *name)
+{
+    if (!name)
+        return "";
+    return settingsDir.empty() ? name : (settingsDir / name).string();
+}
+
+bool I_MakeSettingsDir()
+{
+    if (settingsDir.empty())
+        return true;
+    std::error_code ec;
+    fs::create_directories(settingsDir, ec);
+    return fs::is_directory(settingsDir, ec);
+}
