@@ -3,33 +3,62 @@
 #   make test   install what is missing, build, run every test headless
 #                (a normal build and one with AddressSanitizer + UBSan)
 #   make bench  build and run the benchmarks
+#   make install / make uninstall   PREFIX=/usr/local DESTDIR= GAMES=0
+#                (GAMES=1: Debian's games layout, binary in games/)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+GAMES      ?= 0
 
 # Debian packages: what the game needs to build and run, what the tests add.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
-TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth
+TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth desktop-file-utils appstream groff
 BENCH_PACKAGES := libbenchmark-dev
 PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: play test bench deps bench-deps build asan clean
+.PHONY: play test bench deps play-deps bench-deps build game asan install uninstall clean
 
 deps:
 	@./tools/install-deps.sh $(PACKAGES)
+
+play-deps:
+	@./tools/install-deps.sh $(PLAY_PACKAGES)
 
 bench-deps:
 	@./tools/install-deps.sh $(PACKAGES) $(BENCH_PACKAGES)
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DPIMBLY_WERROR=ON
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DPIMBLY_WERROR=ON -DPIMBLY_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# The game alone: a fresh build directory starts without the tests (which
+# need the test packages); one that has them keeps them.
+GAME_CONFIG = cmake -S . -B $(BUILD) $(CMAKE_GEN) -DPIMBLY_WERROR=ON \
+	$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPIMBLY_TESTS=OFF)
+
+game: play-deps
+	$(GAME_CONFIG)
+	cmake --build $(BUILD) -j $(JOBS) --target pimbly
+
+play: game
 	cd $(CURDIR) && ./$(BUILD)/pimbly
+
+install: play-deps
+	$(GAME_CONFIG) -DPIMBLY_GAMES_LAYOUT=$(GAMES)
+	cmake --build $(BUILD) -j $(JOBS) --target pimbly icons
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last install from $(BUILD) put in place.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	while read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
+	rmdir $(foreach d,share/pimbly share/games/pimbly share/doc/pimbly,"$(DESTDIR)$(PREFIX)/$(d)") 2>/dev/null || true
+	rm -f $(BUILD)/install_manifest.txt
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPIMBLY_WERROR=ON -DPIMBLY_SANITIZE=ON
