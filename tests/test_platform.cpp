@@ -349,6 +349,14 @@ TEST(PlatformArgs, GoodCommandLines)
     EXPECT_EQ(o.script, "run.txt");
     EXPECT_TRUE(o.haveSeed);
     EXPECT_EQ(o.seed, 0u);
+    EXPECT_FALSE(o.fullscreen);
+    EXPECT_EQ(o.settingsDir, "");
+
+    ASSERT_EQ(Parse({"--fullscreen", "--settings", "my dir"}, &o), 0);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.settingsDir, "my dir");
+    EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.answered);
 }
 
 TEST(PlatformArgs, BadCommandLinesEndWithStatus2)
