@@ -49,6 +49,7 @@ int AllocBufSpace()
         return 1;
     auto *buffer = static_cast<uint8_t *>(std::malloc(BUFFERBYTES));
     if (!buffer) {
+        I_SetFailureStatus(1);
         std::printf("Couldn't allocate memory for off-screen buffer(64,000 Bytes).\n");
         std::fflush(stdout);
         I_Sleep(2);
@@ -866,7 +867,9 @@ DataRead ReadDataText(const char *name, char **text)
     if (!file)
         return DATA_MISSING;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Far beyond any map or picture we ship: a bigger file is not ours.
+    constexpr off_t MAXDATABYTES = 4 << 20;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MAXDATABYTES) {
         std::fclose(file);
         return DATA_MISSING;
     }
@@ -924,6 +927,7 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
 
 [[noreturn]] void SphereFailure(int x, const char *const lines[], int count, unsigned seconds)
 {
+    I_SetFailureStatus(1);
     SetVideoPage(0);
     SetColor(2, 100);
     SetTextSize(8);
@@ -1180,6 +1184,8 @@ void Intro()
 
 void FadeScreen()
 {
+    if (!VBufferPage)
+        return;
     int page = GetVideoPage();
     if (page == 0)
         SaveScreen();

@@ -166,7 +166,8 @@ TEST(GameMenu, ExitFadesToBlackAndEndsWithSuccess)
 // files as they were.
 struct SaveFailure {
     const char *blocked;  // made a directory, so that even root cannot write it
-    const char *mousedat, *gamedat;  // expected afterwards
+    const char *mousedat, *gamedat;  // expected afterwards ("" for the directory)
+    int xspeed;  // shown after one "+"
 };
 
 void PrintTo(const SaveFailure &f, std::ostream *os) { *os << f.blocked; }
@@ -178,9 +179,10 @@ TEST_P(GameSaveFailure, ShowsTheErrorBoxAndKeepsTheOldFiles)
     ScratchDir dir;
     WriteFile(dir / "mouse.dat", "60 60\n");
     WriteFile(dir / "game.dat", "4 6\n");
+    fs::remove(dir / GetParam().blocked);
     fs::create_directory(dir / GetParam().blocked);
 
-    std::string script = std::string(PAST_TITLE) + Clicks(258, 55, 1) +  // mouse hor. + : 61
+    std::string script = std::string(PAST_TITLE) + Clicks(258, 55, 1) +  // mouse hor. +
                          "click 208 160\nwait 500\nsnap error.png\n"
                          "key Space tap\nwait 500\nsnap after.png\n" +
                          EXIT_AND_MARK;
@@ -193,17 +195,23 @@ TEST_P(GameSaveFailure, ShowsTheErrorBoxAndKeepsTheOldFiles)
     EXPECT_TRUE(HasText(snap, 100, 125, "Press any key to continue", 5, RED));
     snap = LoadSnapshot(dir / "after.png");
     EXPECT_FALSE(HasText(snap, 80, 66, "I was unable to save the settings")) << "a key closes it";
-    ExpectMenuValues(snap, 61, 60, 4, 6, 4, 7);
+    int yspeed = std::string(GetParam().blocked) == "mouse.dat" ? 50 : 60;
+    int size = std::string(GetParam().blocked) == "game.dat" ? 3 : 4;
+    ExpectMenuValues(snap, GetParam().xspeed, yspeed, size, size == 4 ? 6 : 3, size, 7);
 
     EXPECT_FALSE(fs::exists(dir / "still-running.png")) << "the menu went on working";
-    EXPECT_EQ(ReadFile(dir / "mouse.dat"), GetParam().mousedat);
-    EXPECT_EQ(ReadFile(dir / "game.dat"), GetParam().gamedat);
-    EXPECT_TRUE(fs::is_directory(dir / GetParam().blocked));
+    for (const char *name : {"mouse.dat", "game.dat"}) {
+        const char *expected = std::string(name) == "mouse.dat" ? GetParam().mousedat : GetParam().gamedat;
+        if (name == std::string(GetParam().blocked))
+            EXPECT_TRUE(fs::is_directory(dir / name));
+        else
+            EXPECT_EQ(ReadFile(dir / name), expected) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocked, GameSaveFailure,
-                         ::testing::Values(SaveFailure{"mouse.dat.tmp", "60 60\n", "4 6\n"},
-                                           SaveFailure{"game.dat.tmp", "61 60\n", "4 6\n"}),
+                         ::testing::Values(SaveFailure{"mouse.dat", "", "4 6\n", 51},
+                                           SaveFailure{"game.dat", "61 60\n", "", 61}),
                          [](const ::testing::TestParamInfo<SaveFailure> &param) {
                              return param.index == 0 ? std::string("MouseDat") : std::string("GameDat");
                          });
