@@ -54,6 +54,28 @@ TEST(HostileGame, FifoSettingsFilesCountAsMissingAndDoNotHoldUpTheStart)
     EXPECT_TRUE(HasText(snap, 223, 113, "3", 5, WHITE)) << "the built-in board size";
 }
 
+// Under a file-size limit of 0 a save fails as on a full disk: the error
+// box (answered here), the old files, and no death by SIGXFSZ.
+TEST(HostileGame, SavingUnderAFileSizeLimitFailsAndTheGameGoesOn)
+{
+    ScratchDir dir;
+    WriteFile(dir / "mouse.dat", "60 60\n");
+    WriteFile(dir / "game.dat", "4 6\n");
+    WriteFile(dir / "script.txt", "wait 300\nkey Escape tap\nwait 500\nmove 310 20\nclick 258 55\n"
+                                  "key A tap\nwait 500\nkey Space tap\nwait 500\nkey A tap\nwait 500\n");
+    RunResult run = RunIn(dir.path, "/bin/sh",
+                          {"-c", "ulimit -f 0 && exec \"$0\" --headless --script script.txt", PIMBLY_BINARY},
+                          false, 60);
+    EXPECT_EQ(run.status, 0) << "-1 is a death by signal; " << run.err;
+    EXPECT_EQ(ReadFile(dir / "mouse.dat"), "60 60\n");
+    EXPECT_EQ(ReadFile(dir / "game.dat"), "4 6\n");
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game.dat", "mouse.dat", "script.txt", "stderr.txt", "stdout.txt"}));
+}
+
 // The key that answers "Press any key" is used up; the next screen does
 // not see it held. A fresh press works as ever.
 struct AnsweringKey {
