@@ -5,6 +5,7 @@
 // without it). Each input is both data files at once.
 #include "../../src/graphics.cpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -38,25 +39,27 @@ std::string PlainText(const uint8_t *data, size_t size)
 std::vector<uint8_t> PlainNumbers(const std::string &text, size_t most)
 {
     std::vector<uint8_t> numbers;
-    const std::string blanks(" \n\t\v\f");
+    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f'; };
+    size_t end = std::min(text.find('\0'), text.size());
     size_t at = 0;
-    size_t end = text.find('\0');
-    if (end == std::string::npos)
-        end = text.size();
     while (numbers.size() < most) {
-        at = text.find_first_not_of(blanks, at);
-        if (at == std::string::npos || at >= end)
+        while (at < end && blank(text[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < end && !blank(text[stop]))
+            ++stop;
+        if (stop == at)
             break;
-        size_t stop = text.find_first_of(blanks + '\0', at);
-        std::string word = text.substr(at, (stop == std::string::npos ? end : stop) - at);
-        if (word.find_first_not_of("0123456789") != std::string::npos)
+        unsigned long value = 0;
+        bool number = true;
+        for (size_t i = at; i < stop && number; ++i) {
+            number = text[i] >= '0' && text[i] <= '9';
+            value = std::min(value * 10 + unsigned(text[i] - '0'), 1000ul);
+        }
+        if (!number || value > 255)
             break;
-        size_t nonzero = word.find_first_not_of('0');
-        std::string digits = nonzero == std::string::npos ? "0" : word.substr(nonzero);
-        if (digits.size() > 3 || std::stoi(digits) > 255)
-            break;
-        numbers.push_back(uint8_t(std::stoi(digits)));
-        at = stop == std::string::npos ? end : stop;
+        numbers.push_back(uint8_t(value));
+        at = stop;
     }
     return numbers;
 }
@@ -114,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (Script_LoadText("key Space tap\nwait 86400000\n", "fuzz") != 0)
         std::abort();
     Intro();
-    std::vector<uint8_t> picture = PlainNumbers(plain, INTROVALUES);
+    std::vector<uint8_t> picture(want.begin(), want.begin() + std::min(want.size(), size_t(INTROVALUES)));
     bool ours = picture.size() == size_t(INTROVALUES) && picture[0] == 0 && picture[1] == INTROSIZE &&
                 picture[2] == 0 && picture[3] == INTROSIZE;
     if (ours != (IntroData != nullptr))
