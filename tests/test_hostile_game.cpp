@@ -140,16 +140,26 @@ TEST(HostileGame, QuitDuringAFatalWaitStillFails)
         // Real time and a signal: headless with no script waits for it.
         Install game;
         game.Ship("sphere.dat");
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
         pid_t pid = fork();
         if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
+            dup2(out[1], 1);
+            close(out[0]);
             if (chdir(game.run.c_str()) != 0)
                 _exit(126);
             execl(game.binary.c_str(), game.binary.c_str(), "--headless", "--no-mouse", (char *)nullptr);
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        close(out[1]);
+        // The message comes just before the wait.
+        std::string said;
+        char chunk[256];
+        for (ssize_t n; said.find("No mouse found.") == std::string::npos && (n = read(out[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, size_t(n));
+        close(out[0]);
+        ASSERT_NE(said.find("No mouse found."), std::string::npos) << said;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         auto sent = std::chrono::steady_clock::now();
         kill(pid, SIGTERM);
         int status = 0;

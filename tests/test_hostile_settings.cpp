@@ -357,6 +357,8 @@ TEST_F(HostileSettings, QuitSignalEndsAProgramBlockedInACall)
 {
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
     for (int sig : {SIGTERM, SIGINT}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
         if (pid == 0) {
             alarm(20);
@@ -364,12 +366,18 @@ TEST_F(HostileSettings, QuitSignalEndsAProgramBlockedInACall)
             options.headless = true;
             if (I_Init(options) != 0)
                 _exit(98);
+            if (write(ready[1], "!", 1) != 1)
+                _exit(95);
             int fd = open("fifo", O_RDONLY);
             if (fd >= 0)
                 _exit(97);
             I_Pump();
             _exit(96);
         }
+        char byte;
+        close(ready[1]);
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);  // the handlers are in, the open is next
+        close(ready[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(pid, sig);
         int status = 0;
