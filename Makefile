@@ -58,7 +58,8 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_settings fuzz_datafile fuzz_script
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-soak: asan soak-run
+soak: asan
+	$(MAKE) --no-print-directory soak-run
 
 soak-run:
 	$(SANITIZER_ENV) ./$(ASAN_BUILD)/tests/pimbly_soak --binary $(ASAN_BUILD)/pimbly \
