@@ -99,8 +99,11 @@ TEST(GameMenu, SizeAndStepsKeepToTheirBoundsAndSaveReadsBack)
     EXPECT_FALSE(fs::exists(dir / "still-running.png")) << "\"Exit\" ends the program";
     EXPECT_EQ(ReadFile(dir / "mouse.dat"), "49 50\n");
     EXPECT_EQ(ReadFile(dir / "game.dat"), "4 7\n");
-    EXPECT_FALSE(fs::exists(dir / "mouse.dat.tmp"));
-    EXPECT_FALSE(fs::exists(dir / "game.dat.tmp"));
+    for (const auto &entry : fs::directory_iterator(dir.path)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("mouse.dat.", 0) != 0 && name.rfind("game.dat.", 0) != 0)
+            << "a temporary file stayed: " << name;
+    }
 
     // The next start reads them back.
     run = RunScript(dir, std::string(PAST_TITLE) + "snap again.png\n");
