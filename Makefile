@@ -5,10 +5,19 @@
 #   make bench  build and run the benchmarks
 #   make install / make uninstall   PREFIX=/usr/local DESTDIR= GAMES=0
 #                (GAMES=1: Debian's games layout, binary in games/)
+#   make fuzz   the libFuzzer targets, FUZZ_SECONDS each (clang, ASan+UBSan)
+#   make soak   SOAK_COMMANDS random commands through the game under ASan+UBSan
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS  ?= 60
+SOAK_COMMANDS ?= 200000
+SOAK_SEED     ?= 1
+# What make test runs of the two.
+TEST_FUZZ_SECONDS  := 5
+TEST_SOAK_COMMANDS := 20000
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX     ?= /usr/local
@@ -17,11 +26,11 @@ GAMES      ?= 0
 
 # Debian packages: what the game needs to build and run, what the tests add.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
-TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth desktop-file-utils appstream groff
+TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth desktop-file-utils appstream groff clang libclang-rt-14-dev
 BENCH_PACKAGES := libbenchmark-dev
 PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: play test bench deps play-deps bench-deps build game asan install uninstall clean
+.PHONY: play test bench deps play-deps bench-deps build game asan install uninstall fuzz soak soak-run clean
 
 deps:
 	@./tools/install-deps.sh $(PACKAGES)
@@ -64,10 +73,26 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPIMBLY_WERROR=ON -DPIMBLY_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) --no-print-directory soak-run SOAK_COMMANDS=$(TEST_SOAK_COMMANDS)
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIMBLY_FUZZ=ON -DPIMBLY_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_settings fuzz_datafile fuzz_script
+	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+soak: asan
+	$(MAKE) --no-print-directory soak-run
+
+soak-run:
+	$(SANITIZER_ENV) ./$(ASAN_BUILD)/tests/pimbly_soak --binary $(ASAN_BUILD)/pimbly \
+		--commands $(SOAK_COMMANDS) --seed $(SOAK_SEED) --keep $(ASAN_BUILD)/soak-failures
 
 bench: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIMBLY_BENCH=ON -DPIMBLY_TESTS=OFF
@@ -75,4 +100,4 @@ bench: bench-deps
 	./$(BENCH_BUILD)/bench/pimbly_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "graphics.h"
 #include "mouse.h"
 #include "platform/platform.h"
@@ -153,11 +157,29 @@ int ScanNumber(std::FILE *file, int ch, int *value)
     return 1;
 }
 
+// A settings file is a plain file: a FIFO, a device or a directory by that
+// name counts as one that cannot be opened, and opening it must not wait.
+std::FILE *OpenSettingsFile(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE *file = fdopen(fd, "r");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 }  // namespace
 
 int ScanTwoNumbers(const char *path, int *first, int *second)
 {
-    std::FILE *file = std::fopen(path, "r");
+    std::FILE *file = OpenSettingsFile(path);
     if (!file)
         return -2;
     int count, a = 0, b = 0;

@@ -49,6 +49,7 @@ int AllocBufSpace()
         return 1;
     auto *buffer = static_cast<uint8_t *>(std::malloc(BUFFERBYTES));
     if (!buffer) {
+        I_SetFailureStatus(1);
         std::printf("Couldn't allocate memory for off-screen buffer(64,000 Bytes).\n");
         std::fflush(stdout);
         I_Sleep(2);
@@ -854,6 +855,9 @@ constexpr int INTROVALUES = INTROSIZE * INTROSIZE + 4;  // 19,885
 
 enum DataRead { DATA_OK, DATA_MISSING, DATA_NOMEMORY };
 
+// Far beyond any map or picture we ship: a bigger file is not ours.
+constexpr off_t MAXDATABYTES = 4 << 20;
+
 // Reads a shipped data file whole, as text: carriage returns are dropped and
 // a Ctrl-Z ends the data. The text is 0-terminated; the caller frees it.
 DataRead ReadDataText(const char *name, char **text)
@@ -866,7 +870,7 @@ DataRead ReadDataText(const char *name, char **text)
     if (!file)
         return DATA_MISSING;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MAXDATABYTES) {
         std::fclose(file);
         return DATA_MISSING;
     }
@@ -926,7 +930,11 @@ void ReportMissing(const char *name)
 {
     std::string path = I_FindDataFile(name);
     if (!path.empty()) {
-        std::fprintf(stderr, "pimbly: cannot read %s\n", path.c_str());
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && info.st_size > MAXDATABYTES)
+            std::fprintf(stderr, "pimbly: %s refused: larger than 4 MiB\n", path.c_str());
+        else
+            std::fprintf(stderr, "pimbly: cannot read %s\n", path.c_str());
         return;
     }
     std::fprintf(stderr, "pimbly: %s not found; looked for:\n", name);
@@ -965,6 +973,7 @@ void ReportRefused(const char *name, const char *text, int read, int count)
 
 [[noreturn]] void SphereFailure(int x, const char *const lines[], int count, unsigned seconds)
 {
+    I_SetFailureStatus(1);
     SetVideoPage(0);
     SetColor(2, 100);
     SetTextSize(8);
@@ -1232,6 +1241,8 @@ void Intro()
 
 void FadeScreen()
 {
+    if (!VBufferPage)
+        return;
     int page = GetVideoPage();
     if (page == 0)
         SaveScreen();

@@ -82,11 +82,15 @@ ScanCode GetKey()
 }
 
 // Bytes arrive only inside the pump, which also hands the processor back.
+// The key that answers is used up: the next screen must not take it, still
+// held, for one of its hot keys. Its release clears nothing more.
 ScanCode WaitKey()
 {
     while (LastScanCode == 0)
         I_Pump();
-    return TakeKey();
+    ScanCode key = TakeKey();
+    Keyboard[key & 0x7F] = False;
+    return key;
 }
 
 void SetKeyHook(void (*hook)()) { KeyHook = hook; }

@@ -25,6 +25,7 @@ int Startup()
     InitBoard();
 
     if (!InitGraphics()) {
+        I_SetFailureStatus(1);
         std::printf("This game requires VGA graphics to run.\n");
         std::fflush(stdout);
         I_Sleep(2);
@@ -36,6 +37,7 @@ int Startup()
         I_SetIcon(smile + 4, smile[0] * 256 + smile[1], smile[2] * 256 + smile[3]);
 
     if (!InitMouse(&mousebuttons)) {
+        I_SetFailureStatus(1);
         // Graphics start-up leaves the screen as the current page.
         SetColor(3, 100);
         SetTextSize(5);

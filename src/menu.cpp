@@ -1,8 +1,12 @@
 // menu.cpp — the main menu, the game screen, its two dialogs and saving the settings.
 #include "menu.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -236,30 +240,137 @@ int WaitForChoice(ButtonList list)
     }
 }
 
-// Writes "first second\n" to a fresh file beside `name`, flushes it to the
-// disk and only then puts it in place of `name`: a full disk or a crash
-// leaves the old settings whole.
+// Directories a rename went into during this save, for SyncDirectory.
+std::vector<std::string> renamedIn;
+
+std::string DirOf(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links to the file they name, which need not exist yet.
+// "" when the chain is too long or a link cannot be read.
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        char target[4096];
+        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            return "";
+        target[n] = 0;
+        path = target[0] == '/' ? std::string(target) : DirOf(path) + "/" + target;
+    }
+    return "";
+}
+
+// The whole line, or false; a signal in between does not cut it short.
+bool WriteAll(int fd, const char *text, std::size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text += n;
+        length -= std::size_t(n);
+    }
+    return true;
+}
+
+// Writes the line, flushes it to the disk and closes; false if any step fails.
+bool WriteLineAndClose(int fd, const char *line, std::size_t length)
+{
+    bool ok = WriteAll(fd, line, length);
+    ok = ok && ftruncate(fd, off_t(length)) == 0;
+    ok = ok && fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+// A fresh temporary file beside `target`, created exclusively and never
+// through a link, so nothing left there (a file, a FIFO, a link) is used.
+int CreateTemp(const std::string &target, mode_t mode, std::string *temp)
+{
+    static unsigned counter = 0;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Not the game's generator: a save must not change the boards that follow.
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long r = (unsigned long)(getpid()) * 2654435761u + (unsigned long)(now.tv_nsec) +
+                          (unsigned long)(++counter) * 40503u;
+        std::string name = target + ".";
+        for (int i = 0; i < 6; ++i, r /= 36)
+            name += letters[r % 36];
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *temp = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Where no file may be created beside it: the existing file, written in
+// place. Not crash-proof, but the player's choice is kept.
+int WriteInPlace(const std::string &target, const char *line, std::size_t length)
+{
+    int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    return WriteLineAndClose(fd, line, length) ? 1 : 0;
+}
+
+// Writes "first second\n" to a fresh file beside the file `name` stands for
+// (through links), flushes it to the disk and only then renames it over
+// that file: a full disk or a crash leaves the old settings whole.
 int WriteSettingsFile(const char *name, int first, int second)
 {
+    std::string target = FollowLinks(name);
+    if (target.empty())
+        return 0;
+    char line[32];
+    int length = std::snprintf(line, sizeof line, "%d %d\n", first, second);
     // A file the player may not write stays as it is, as opening it for
     // writing would have refused; one that may be written keeps its mode.
+    // Anything but a plain file (a directory, a FIFO) is no settings file.
     struct stat old;
-    bool existed = stat(name, &old) == 0;
-    if (existed && access(name, W_OK) != 0)
+    bool existed = stat(target.c_str(), &old) == 0;
+    if (existed && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
         return 0;
-    std::string temp = std::string(name) + ".tmp";
-    std::FILE *file = std::fopen(temp.c_str(), "w");
-    if (!file)
+    std::string temp;
+    int fd = CreateTemp(target, existed ? (old.st_mode & 0777) : 0644, &temp);
+    if (fd < 0) {
+        if (existed && (errno == EACCES || errno == EPERM))
+            return WriteInPlace(target, line, std::size_t(length));
         return 0;
-    if (existed)
-        fchmod(fileno(file), old.st_mode & 07777);
-    bool ok = std::fprintf(file, "%d %d\n", first, second) > 0;
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), name) == 0)
+    }
+    if (existed) {
+        // The umask must not narrow the old mode, nor a save by root take the file over.
+        fchmod(fd, old.st_mode & 07777);
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the player's own file is theirs already.
+        }
+    }
+    if (WriteLineAndClose(fd, line, std::size_t(length)) && rename(temp.c_str(), target.c_str()) == 0) {
+        renamedIn.push_back(DirOf(target));
         return 1;
-    std::remove(temp.c_str());
+    }
+    unlink(temp.c_str());
     return 0;
 }
 
@@ -267,12 +378,16 @@ int WriteSettingsFile(const char *name, int first, int second)
 // do this, the files are written all the same.
 void SyncDirectory()
 {
-    std::string where = I_SettingsPath(".");
-    int dir = open(where.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0)
-        return;
-    fsync(dir);
-    close(dir);
+    std::sort(renamedIn.begin(), renamedIn.end());
+    renamedIn.erase(std::unique(renamedIn.begin(), renamedIn.end()), renamedIn.end());
+    for (const std::string &where : renamedIn) {
+        int dir = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            continue;
+        fsync(dir);
+        close(dir);
+    }
+    renamedIn.clear();
 }
 
 const char *const RATINGLINES[5][5] = {
@@ -595,9 +710,9 @@ int WriteSettings()
 {
     if (!I_MakeSettingsDir())
         return 0;
-    if (!WriteSettingsFile(I_SettingsPath("mouse.dat").c_str(), mousexspeed, mouseyspeed))
-        return 0;
-    int ok = WriteSettingsFile(I_SettingsPath("game.dat").c_str(), boardsize, steps);
+    int ok = WriteSettingsFile(I_SettingsPath("mouse.dat").c_str(), mousexspeed, mouseyspeed);
+    if (ok)
+        ok = WriteSettingsFile(I_SettingsPath("game.dat").c_str(), boardsize, steps);
     SyncDirectory();
     return ok;
 }

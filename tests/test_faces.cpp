@@ -420,14 +420,21 @@ TEST_F(Faces, UnloadableSphereEndsWithTheMissingFileMessage)
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(Faces, SphereTooBigForMemoryEndsWithTheMemoryMessage)
 {
-    // A sparse 3 GB file, read under a 1 GB address-space limit.
+    // A sparse file of the largest size still read (4 MiB), under an
+    // address-space limit that leaves no room for it.
     TempDir dir;
     dir.Write("sphere.dat", "");
-    ASSERT_EQ(truncate((dir.path / "sphere.dat").c_str(), 3L << 30), 0);
+    ASSERT_EQ(truncate((dir.path / "sphere.dat").c_str(), 4L << 20), 0);
     LoadResult result = LoadSphereInChild(dir, [] {
         messageLines = 9;
         messageX = 40;
-        rlimit limit{1L << 30, 1L << 30};
+        long pages = 0;
+        std::FILE *statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(8);
+        std::fclose(statm);
+        rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (1L << 20);
+        rlimit limit{room, room};
         setrlimit(RLIMIT_AS, &limit);
     });
     ASSERT_TRUE(WIFEXITED(result.status));

@@ -99,8 +99,11 @@ TEST(GameMenu, SizeAndStepsKeepToTheirBoundsAndSaveReadsBack)
     EXPECT_FALSE(fs::exists(dir / "still-running.png")) << "\"Exit\" ends the program";
     EXPECT_EQ(ReadFile(dir / "mouse.dat"), "49 50\n");
     EXPECT_EQ(ReadFile(dir / "game.dat"), "4 7\n");
-    EXPECT_FALSE(fs::exists(dir / "mouse.dat.tmp"));
-    EXPECT_FALSE(fs::exists(dir / "game.dat.tmp"));
+    for (const auto &entry : fs::directory_iterator(dir.path)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("mouse.dat.", 0) != 0 && name.rfind("game.dat.", 0) != 0)
+            << "a temporary file stayed: " << name;
+    }
 
     // The next start reads them back.
     run = RunScript(dir, std::string(PAST_TITLE) + "snap again.png\n");
@@ -166,7 +169,8 @@ TEST(GameMenu, ExitFadesToBlackAndEndsWithSuccess)
 // files as they were.
 struct SaveFailure {
     const char *blocked;  // made a directory, so that even root cannot write it
-    const char *mousedat, *gamedat;  // expected afterwards
+    const char *mousedat, *gamedat;  // expected afterwards ("" for the directory)
+    int xspeed;  // shown after one "+"
 };
 
 void PrintTo(const SaveFailure &f, std::ostream *os) { *os << f.blocked; }
@@ -178,9 +182,10 @@ TEST_P(GameSaveFailure, ShowsTheErrorBoxAndKeepsTheOldFiles)
     ScratchDir dir;
     WriteFile(dir / "mouse.dat", "60 60\n");
     WriteFile(dir / "game.dat", "4 6\n");
+    fs::remove(dir / GetParam().blocked);
     fs::create_directory(dir / GetParam().blocked);
 
-    std::string script = std::string(PAST_TITLE) + Clicks(258, 55, 1) +  // mouse hor. + : 61
+    std::string script = std::string(PAST_TITLE) + Clicks(258, 55, 1) +  // mouse hor. +
                          "click 208 160\nwait 500\nsnap error.png\n"
                          "key Space tap\nwait 500\nsnap after.png\n" +
                          EXIT_AND_MARK;
@@ -193,17 +198,23 @@ TEST_P(GameSaveFailure, ShowsTheErrorBoxAndKeepsTheOldFiles)
     EXPECT_TRUE(HasText(snap, 100, 125, "Press any key to continue", 5, RED));
     snap = LoadSnapshot(dir / "after.png");
     EXPECT_FALSE(HasText(snap, 80, 66, "I was unable to save the settings")) << "a key closes it";
-    ExpectMenuValues(snap, 61, 60, 4, 6, 4, 7);
+    int yspeed = std::string(GetParam().blocked) == "mouse.dat" ? 50 : 60;
+    int size = std::string(GetParam().blocked) == "game.dat" ? 3 : 4;
+    ExpectMenuValues(snap, GetParam().xspeed, yspeed, size, size == 4 ? 6 : 3, size, 7);
 
     EXPECT_FALSE(fs::exists(dir / "still-running.png")) << "the menu went on working";
-    EXPECT_EQ(ReadFile(dir / "mouse.dat"), GetParam().mousedat);
-    EXPECT_EQ(ReadFile(dir / "game.dat"), GetParam().gamedat);
-    EXPECT_TRUE(fs::is_directory(dir / GetParam().blocked));
+    for (const char *name : {"mouse.dat", "game.dat"}) {
+        const char *expected = std::string(name) == "mouse.dat" ? GetParam().mousedat : GetParam().gamedat;
+        if (name == std::string(GetParam().blocked))
+            EXPECT_TRUE(fs::is_directory(dir / name));
+        else
+            EXPECT_EQ(ReadFile(dir / name), expected) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocked, GameSaveFailure,
-                         ::testing::Values(SaveFailure{"mouse.dat.tmp", "60 60\n", "4 6\n"},
-                                           SaveFailure{"game.dat.tmp", "61 60\n", "4 6\n"}),
+                         ::testing::Values(SaveFailure{"mouse.dat", "", "4 6\n", 51},
+                                           SaveFailure{"game.dat", "61 60\n", "", 61}),
                          [](const ::testing::TestParamInfo<SaveFailure> &param) {
                              return param.index == 0 ? std::string("MouseDat") : std::string("GameDat");
                          });

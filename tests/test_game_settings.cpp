@@ -65,7 +65,9 @@ TEST_F(WriteSettingsTest, WritesOneLineEachAndReplacesOldFiles)
     EXPECT_EQ(WriteSettings(), 1);
     EXPECT_EQ(ReadFile("mouse.dat"), "49 50\n");
     EXPECT_EQ(ReadFile("game.dat"), "4 7\n");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+    // Someone else's file is neither used nor removed.
+    EXPECT_EQ(ReadFile("game.dat.tmp"), "left over from a crash");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "game.dat.tmp", "mouse.dat"}));
 
     // What was written reads back as the same settings.
     int first = 0, second = 0;
@@ -115,36 +117,36 @@ TEST_F(WriteSettingsTest, ReplacedFileKeepsItsMode)
 
 TEST_F(WriteSettingsTest, NoMouseFileMeansNeitherFileChanges)
 {
-    WriteFile("mouse.dat", "60 60\n");
+    fs::create_directory("mouse.dat");
     WriteFile("game.dat", "3 3\n");
-    fs::create_directory("mouse.dat.tmp");
     EXPECT_EQ(WriteSettings(), 0);
-    EXPECT_EQ(ReadFile("mouse.dat"), "60 60\n");
+    EXPECT_TRUE(fs::is_directory("mouse.dat"));
     EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
 }
 
 TEST_F(WriteSettingsTest, NoGameFileKeepsTheOldGameFileAndTheNewMouseFile)
 {
-    WriteFile("game.dat", "3 3\n");
-    fs::create_directory("game.dat.tmp");
+    fs::create_directory("game.dat");
     EXPECT_EQ(WriteSettings(), 0);
     EXPECT_EQ(ReadFile("mouse.dat"), "49 50\n");
-    EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
+    EXPECT_TRUE(fs::is_directory("game.dat"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
 }
 
-// A full disk: opening works, the write does not. It must count as a
-// failure and leave the old file whole.
-TEST_F(WriteSettingsTest, FullDiskIsAFailureAndTheOldFileStays)
+// A full device is no settings file: saving to it is refused, and one
+// left at the old temporary name is not written through.
+TEST_F(WriteSettingsTest, FullDeviceIsRefusedAndNotWrittenThrough)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     WriteFile("mouse.dat", "60 60\n");
-    WriteFile("game.dat", "3 3\n");
     fs::create_symlink("/dev/full", "mouse.dat.tmp");
+    fs::create_symlink("/dev/full", "game.dat");
     EXPECT_EQ(WriteSettings(), 0);
-    EXPECT_EQ(ReadFile("mouse.dat"), "60 60\n");
-    EXPECT_EQ(ReadFile("game.dat"), "3 3\n");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+    EXPECT_EQ(ReadFile("mouse.dat"), "49 50\n");
+    EXPECT_TRUE(fs::is_symlink("game.dat"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game.dat", "mouse.dat", "mouse.dat.tmp"}));
 }
 
 struct RatingCase {

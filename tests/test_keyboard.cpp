@@ -172,7 +172,12 @@ TEST_F(KeyboardTest, WaitKeyPumpsUntilScriptedPressArrives)
     EXPECT_EQ(WaitKey(), B);
     EXPECT_GE(Headless_Now() - before, 40);
     EXPECT_EQ(LastScanCode, 0);
-    EXPECT_EQ(Keyboard[B], True);
+    // The key that answered is used up: still held, it is no hot key for what follows.
+    EXPECT_EQ(Keyboard[B], False);
+    I_InjectKey(B, false, false);
+    EXPECT_EQ(Keyboard[B], False);
+    I_InjectKey(B, false, true);
+    EXPECT_EQ(Keyboard[B], True) << "pressed afresh, it counts again";
     I_InjectKey(B, false, false);
 }
 

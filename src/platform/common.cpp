@@ -20,14 +20,18 @@ volatile std::sig_atomic_t quitRequested = 0;
 
 extern "C" void OnQuitSignal(int) { quitRequested = 1; }
 
+// No SA_RESTART: a quit must cut short any call the program is blocked in,
+// so that the next pump can end it. A file-size limit makes a write fail
+// (and the save say so) instead of killing the game.
 void InstallSignalHandlers()
 {
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)

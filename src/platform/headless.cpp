@@ -7,6 +7,7 @@
 // (headless without a script: nothing will ever happen) program time is
 // kept from running ahead of real time, so an idle game sleeps instead of
 // spinning a core.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,14 +20,19 @@ bool paced = false;
 long pacedFrom = 0;  // program time when pacing began
 std::chrono::steady_clock::time_point realFrom;
 
+// In short naps, so that a quit signal ends even a long pause promptly.
 void KeepToRealTime()
 {
     if (!paced)
         return;
-    auto ahead = std::chrono::milliseconds(virtualMs - pacedFrom)
-                 - (std::chrono::steady_clock::now() - realFrom);
-    if (ahead > std::chrono::milliseconds(0))
-        std::this_thread::sleep_for(ahead);
+    for (;;) {
+        auto ahead = std::chrono::milliseconds(virtualMs - pacedFrom)
+                     - (std::chrono::steady_clock::now() - realFrom);
+        if (ahead <= std::chrono::milliseconds(0))
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(ahead, std::chrono::milliseconds(10)));
+        Platform_CheckQuit();
+    }
 }
 
 void AdvanceTo(long target)

@@ -129,6 +129,11 @@ void I_SetShutdownHandler(void (*handler)());
 // exits with the given status.
 [[noreturn]] void I_Exit(int status);
 
+// A fatal error is under way: from now on the program ends with `status`,
+// also when a quit (end of script, signal, window close) cuts the error's
+// wait short.
+void I_SetFailureStatus(int status);
+
 // A failed heap allocation: prints "Out of memory error: aborting!\n",
 // waits 2 seconds and ends the program (status 1).
 [[noreturn]] void I_OutOfMemory();

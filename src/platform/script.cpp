@@ -31,11 +31,15 @@
 // status 2.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -270,20 +274,38 @@ int Script_LoadText(const std::string &text, const std::string &label)
     return 0;
 }
 
+// Only a plain file is a script: a directory would read as an empty one and
+// a FIFO would block the start, so both are refused without waiting.
 int Script_Load(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "script %s: cannot read it\n", path.c_str());
+    auto refuse = [&](const char *why) {
+        std::fprintf(stderr, "script %s: %s\n", path.c_str(), why);
         return 2;
+    };
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refuse("cannot read it");
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return refuse("cannot read it: not a plain file");
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        std::fprintf(stderr, "script %s: cannot read it\n", path.c_str());
-        return 2;
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return refuse("cannot read it");
+        }
+        if (n == 0)
+            break;
+        text.append(chunk, std::size_t(n));
     }
-    return Script_LoadText(text.str(), path);
+    close(fd);
+    return Script_LoadText(text, path);
 }
 
 long Script_NextDue() { return nextEvent < events.size() ? events[nextEvent].at : -1; }

@@ -21,6 +21,7 @@
 namespace {
 void (*shutdownHandler)() = nullptr;
 bool exiting = false;
+int failureStatus = 0;  // set once a fatal error has begun
 
 bool IsFile(const std::filesystem::path &path)
 {
@@ -68,8 +69,13 @@ void I_SetShutdownHandler(void (*handler)()) { shutdownHandler = handler; }
 
 bool Platform_Exiting() { return exiting; }
 
+void I_SetFailureStatus(int status) { failureStatus = status; }
+
 void I_Exit(int status)
 {
+    // A quit during a fatal error's wait must not end the program as a success.
+    if (status == 0)
+        status = failureStatus;
     if (!exiting) {
         exiting = true;
         if (shutdownHandler)
@@ -83,6 +89,7 @@ void I_Exit(int status)
 
 void I_OutOfMemory()
 {
+    I_SetFailureStatus(1);
     std::fputs("Out of memory error: aborting!\n", stdout);
     std::fflush(stdout);
     I_Sleep(2);
