@@ -12,7 +12,7 @@ CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # Debian packages: what the game needs to build and run, what the tests add.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
-TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth
+TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils xkb-data
 BENCH_PACKAGES := libbenchmark-dev
 PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 
