@@ -145,6 +145,7 @@ TEST_F(KeyboardTest, InstallRestoreAndRepeatedKill)
 
     otherBytes.clear();
     I_InjectKey(A, false, true);
+    I_Delay(40);  // a key changes at most once in 32 ms
     I_InjectKey(A, false, false);
     EXPECT_EQ(otherBytes, (std::vector<uint8_t>{A, A | BREAK}));
     EXPECT_EQ(LastScanCode, 0);

@@ -129,7 +129,8 @@ TEST_P(SdlDummy, ResizedWindowShowsTheLargestFrameThatFits)
 std::vector<uint8_t> bytes;
 void Record(uint8_t b) { bytes.push_back(b); }
 
-void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0)
+// `sym`: the layout's symbol on the key (0: whatever SDL's own layout says).
+void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0, SDL_Keycode sym = 0)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -137,9 +138,20 @@ void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0)
     e.key.repeat = repeat;
     e.key.windowID = SDL_GetWindowID(Window());
     e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.sym = sym ? sym : SDL_GetKeyFromScancode(sc);
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
+}
+
+// Pumps until every queued key and button change has reached the game (each
+// key changes at most once in 32 ms).
+void Settle()
+{
+    I_Pump();
+    for (int i = 0; i < 20 && Platform_InputDueIn() >= 0; ++i) {
+        I_Delay(40);
+        I_Pump();
+    }
 }
 
 TEST_P(SdlDummy, KeysBecomeSet1Bytes)
@@ -158,7 +170,7 @@ TEST_P(SdlDummy, KeysBecomeSet1Bytes)
     PushKey(SDL_SCANCODE_F10, true);
     PushKey(SDL_SCANCODE_LSHIFT, true);
     PushKey(SDL_SCANCODE_RSHIFT, true);
-    I_Pump();
+    Settle();
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x48, 0xE0, 0x1C, 0xE0,
                                            0x1D, 0xE0, 0x35, 0x44, 0x2A, 0x36}));
 }
@@ -202,7 +214,7 @@ TEST_P(SdlDummy, WindowKeysAreKept)
     PushKey(SDL_SCANCODE_F10, true, false, KMOD_LCTRL);    // releases the mouse
     PushKey(SDL_SCANCODE_F10, false, false, KMOD_LCTRL);
     PushKey(SDL_SCANCODE_LCTRL, false);
-    I_Pump();
+    Settle();
     EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0x38, 0xB8, 0x1D, 0x9D})) << "only Alt and Ctrl reach the game";
     EXPECT_TRUE(std::filesystem::exists("pimbly-002.png"));
@@ -242,6 +254,7 @@ TEST_P(SdlDummy, FreePointerFollowsTheCursor)
     EXPECT_EQ(y, 50);
     EXPECT_EQ(b, 2);
     PushMouse(SDL_MOUSEBUTTONUP, w - 1, h - 1, SDL_BUTTON_RIGHT);
+    Settle();
     I_MouseReleases(1, &count, &x, &y);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(x, 319);

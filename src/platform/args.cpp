@@ -1,5 +1,5 @@
 // args.cpp — the command line:
-//   pimbly [--headless] [--script FILE] [--seed N] [--no-mouse]
+//   pimbly [--headless] [--script FILE] [--seed N] [--no-mouse] [--record FILE]
 // A script needs no window, so --script implies --headless.
 #include <cerrno>
 #include <climits>
@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 
 namespace {
-const char *const USAGE = "usage: pimbly [--headless] [--script FILE] [--seed N] [--no-mouse]\n";
+const char *const USAGE = "usage: pimbly [--headless] [--script FILE] [--seed N] [--no-mouse] [--record FILE]\n";
 
 int Refuse(const char *what, const char *arg)
 {
@@ -47,6 +47,10 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
                 return Refuse("missing file name after", arg);
             opts.script = argv[++i];
             opts.headless = true;
+        } else if (!std::strcmp(arg, "--record")) {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return Refuse("missing file name after", arg);
+            opts.record = argv[++i];
         } else if (!std::strcmp(arg, "--seed")) {
             if (i + 1 >= argc)
                 return Refuse("missing number after", arg);
@@ -57,6 +61,8 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
             return Refuse("unknown argument", arg);
         }
     }
+    if (!opts.record.empty() && opts.headless)
+        return Refuse("a recording is made in the window, not with", "--headless");
     // Headless with nothing to drive it waits for a signal in real time.
     opts.paced = opts.headless && opts.script.empty();
     return 0;

@@ -20,6 +20,7 @@ struct PlatformOptions {
     unsigned seed = 0;
     bool noMouse = false;         // pretend no mouse driver is installed
     bool paced = false;           // headless: program time keeps to real time
+    std::string record;           // window: write the session as a script ("" = no)
 };
 
 // Parses the command line. Returns 0 on success; otherwise prints the reason
