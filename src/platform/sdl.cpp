@@ -37,7 +37,7 @@ constexpr long PRESENT_EVERY_MS = 16;
 constexpr long POLL_EVERY_MS = 4;  // how often a busy pump asks for new events
 // Pumps a polling loop gets after a tick or an input before an idle pump
 // sleeps: several passes of the busiest loop (about 20 pumps each).
-constexpr int FREE_PUMPS = 100;
+constexpr int FREE_PUMPS = 40;
 // Recording: how far program time may run ahead of real time.
 constexpr long RECORD_AHEAD_MS = 20;
 
@@ -345,14 +345,82 @@ void ScaleRow(const uint32_t *lut, const uint8_t *src, uint32_t *row, int width)
         row[x] = lut[src[x * SCREENWIDTH / width]];
 }
 
+// The part of page 0 that differs from what is shown (source pixels,
+// inclusive); false when none does.
+struct Band {
+    int x0, y0, x1, y1;
+};
+bool ChangedBand(Band *b)
+{
+    b->y0 = -1;
+    b->x0 = SCREENWIDTH;
+    b->x1 = -1;
+    for (int y = 0; y < SCREENHEIGHT; ++y) {
+        const uint8_t *now = I_Screen + y * SCREENWIDTH, *shown = shownScreen + y * SCREENWIDTH;
+        if (!std::memcmp(now, shown, SCREENWIDTH))
+            continue;
+        if (b->y0 < 0)
+            b->y0 = y;
+        b->y1 = y;
+        int x = 0, last = SCREENWIDTH - 1;
+        while (now[x] == shown[x])
+            ++x;
+        while (now[last] == shown[last])
+            --last;
+        b->x0 = std::min(b->x0, x);
+        b->x1 = std::max(b->x1, last);
+    }
+    return b->y0 >= 0;
+}
+
 // Without one: scale straight into the window's surface, each source row
-// expanded once and repeated by copying.
-void PresentBySurface(const uint8_t *pal)
+// expanded once and repeated by copying. With only page 0 changed (the
+// palette and the window as before) and whole pixels, only the changed band
+// is drawn and sent: an idle screen's small changes stay cheap.
+void PresentBySurface(const uint8_t *pal, bool whole)
 {
     SDL_Surface *s = SDL_GetWindowSurface(window);
     if (!s)
         return;
     SDL_Rect r = FrameRect();
+    Band band{0, 0, SCREENWIDTH - 1, SCREENHEIGHT - 1};
+    int scale = r.w / SCREENWIDTH;
+    if (!whole && s->format->BytesPerPixel == 4 && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
+        if (!ChangedBand(&band))
+            return;
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i)
+            lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
+                                uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+        if (SDL_MUSTLOCK(s))
+            SDL_LockSurface(s);
+        int width = (band.x1 - band.x0 + 1) * scale;
+        uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + (r.x + band.x0 * scale) * 4;
+        int top = -1, bottom = -1, lastRow = -1;
+        for (int y = 0; y < r.h; ++y) {
+            int sy = y * SCREENHEIGHT / r.h;
+            if (sy < band.y0 || sy > band.y1)
+                continue;
+            if (top < 0)
+                top = y;
+            bottom = y;
+            uint8_t *row = base + y * s->pitch;
+            if (sy == lastRow) {
+                std::memcpy(row, row - s->pitch, std::size_t(width) * 4);
+            } else {
+                uint32_t *out = reinterpret_cast<uint32_t *>(row);
+                const uint8_t *src = I_Screen + sy * SCREENWIDTH;
+                for (int x = band.x0; x <= band.x1; ++x, out += scale)
+                    std::fill_n(out, scale, lut[src[x]]);
+                lastRow = sy;
+            }
+        }
+        if (SDL_MUSTLOCK(s))
+            SDL_UnlockSurface(s);
+        SDL_Rect changed{r.x + band.x0 * scale, r.y + top, width, bottom - top + 1};
+        SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+        return;
+    }
     Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
     SDL_Rect borders[4] = {{0, 0, s->w, r.y},
                            {0, r.y + r.h, s->w, s->h - r.y - r.h},
@@ -400,7 +468,7 @@ void Present()
         }
         PresentByRenderer(lut);
     } else {
-        PresentBySurface(pal);
+        PresentBySurface(pal, redraw || std::memcmp(shownPalette, pal, sizeof shownPalette));
     }
     std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
     std::memcpy(shownPalette, pal, sizeof shownPalette);
@@ -731,11 +799,12 @@ void Nap(long ms)
     }
     if (ms <= 0)
         return;
-    if (window && CanWait())
+    if (window && CanWait()) {
         SDL_WaitEventTimeout(nullptr, int(ms));  // leaves the event for PumpOnce
-    else
+    } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    SDL_PumpEvents();
+        SDL_PumpEvents();
+    }
 }
 
 // Real ms until the program clock's next tick.
