@@ -92,9 +92,13 @@ TEST(Record, WritesTheInputWithItsTimes)
               "wait 3\n# end of the session\n");
     EXPECT_EQ(text.rfind("# ", 0), 0u) << "it opens with a comment";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Script_LoadText(text, "rec.txt"), 0) << testing::internal::GetCapturedStderr();
+    int status = Script_LoadText(text, "rec.txt");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
     Script_Clear();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Record_Open((dir / "no/such/dir/rec.txt").string(), 1));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write the recording"), std::string::npos);
 }
 
 int Parse(std::vector<std::string> args, PlatformOptions *opts)
