@@ -98,6 +98,39 @@ TEST_P(SdlDummy, PresentsChangesOnlyAndThroughThePalette)
     EXPECT_EQ(ShownAt(w - 1, h - 1), 0x00FF00u);
 }
 
+// Page 0 changing alone is sent in parts: every part must show, and what
+// did not change must stay as it was.
+TEST_P(SdlDummy, ChangesInPartsShowWhereTheyAre)
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window(), &w, &h);
+    int scale = w / 320;
+    I_SetPaletteEntry(7, 63, 0, 0);
+    I_SetPaletteEntry(8, 0, 0, 63);
+    std::fill(I_Screen, I_Screen + SCREENBYTES, 8);
+    I_Delay(40);
+    ASSERT_EQ(ShownAt(w / 2, h / 2), 0x0000FFu);
+    struct Spot {
+        int x, y;
+    };
+    const Spot spots[] = {{0, 0}, {100, 9}, {101, 10}, {319, 105}, {5, 199}};
+    for (const Spot &p : spots)
+        I_Screen[p.y * 320 + p.x] = 7;
+    long before = Sdl_PresentCount();
+    I_Delay(40);
+    EXPECT_EQ(Sdl_PresentCount(), before + 1);
+    auto at = [&](int x, int y, int dx, int dy) {  // a window pixel inside screen pixel (x, y)
+        return ShownAt(x * scale + dx, (y * h + 199) / 200 + dy);
+    };
+    for (const Spot &p : spots) {
+        EXPECT_EQ(at(p.x, p.y, 0, 0), 0xFF0000u) << p.x << "," << p.y;
+        EXPECT_EQ(at(p.x, p.y, scale - 1, 0), 0xFF0000u) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(at(100, 10, 0, 0), 0x0000FFu) << "between two changes in one strip";
+    EXPECT_EQ(at(318, 105, 0, 0), 0x0000FFu);
+    EXPECT_EQ(at(160, 100, 0, 0), 0x0000FFu);
+}
+
 TEST_P(SdlDummy, ResizedWindowShowsTheLargestFrameThatFits)
 {
     std::fill(I_Screen, I_Screen + SCREENBYTES, 1);

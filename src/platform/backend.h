@@ -64,6 +64,8 @@ void Platform_ReleaseAllKeys();
 // Program ms until a held key or button change may reach the game (it
 // does at the next pump from then on); -1 when none waits.
 long Platform_InputDueIn();
+// How many key and button changes have reached the game so far.
+long Platform_InputDelivered();
 // The set-1 make code of the US key that bears the letter or digit `ch`
 // (either case). False for any other character: such a key keeps its
 // position instead. Lets a key act by the letter printed on it.

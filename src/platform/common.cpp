@@ -36,6 +36,7 @@ struct Change {
     bool down;
 };
 std::deque<Change> pending;
+long delivered = 0;  // changes handed to the game so far
 long lastChange[BUTTON_SLOT + 2];  // program time of each slot's last change
 bool changedYet[BUTTON_SLOT + 2];
 
@@ -81,6 +82,7 @@ void Deliver()
             return;
         bool down = pending.front().down;
         pending.pop_front();
+        ++delivered;
         lastChange[slot] = now;
         changedYet[slot] = true;
         if (slot >= BUTTON_SLOT)
@@ -230,6 +232,8 @@ void I_InjectMouseButton(int button, bool down)
     Record_Button(button, down);
     Queue(BUTTON_SLOT + button, down);
 }
+
+long Platform_InputDelivered() { return delivered; }
 
 long Platform_InputDueIn()
 {

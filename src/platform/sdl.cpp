@@ -36,8 +36,9 @@ const char *const TITLE_HELD = "Pimbly - Ctrl+F10 releases the mouse";
 constexpr long PRESENT_EVERY_MS = 16;
 constexpr long POLL_EVERY_MS = 4;  // how often a busy pump asks for new events
 // Pumps a polling loop gets after a tick or an input before an idle pump
-// sleeps: several passes of the busiest loop (about 20 pumps each).
-constexpr int FREE_PUMPS = 40;
+// sleeps: more than a whole pass of the busiest loop (the main menu's,
+// about 20 pumps).
+constexpr int FREE_PUMPS = 32;
 // Recording: how far program time may run ahead of real time.
 constexpr long RECORD_AHEAD_MS = 20;
 
@@ -68,6 +69,7 @@ bool held = false;       // relative mouse mode
 bool redraw = true;      // the window needs a present whatever page 0 holds
 long lastCheck = -PRESENT_EVERY_MS;
 long lastPresent = -PRESENT_EVERY_MS;
+long lastPoll = -POLL_EVERY_MS;  // when the display server was last asked for events
 int sizeBefore[2], sizeSet[2];  // F9: the size before the last toggle, and the one it set
 long presents = 0;
 uint8_t shownScreen[SCREENBYTES];
@@ -345,80 +347,95 @@ void ScaleRow(const uint32_t *lut, const uint8_t *src, uint32_t *row, int width)
         row[x] = lut[src[x * SCREENWIDTH / width]];
 }
 
-// The part of page 0 that differs from what is shown (source pixels,
-// inclusive); false when none does.
+// The part of source rows first..last that differs from what is shown
+// (source pixels, inclusive); false when none does.
 struct Band {
     int x0, y0, x1, y1;
 };
-bool ChangedBand(Band *b)
+bool ChangedBand(int first, int last, Band *b)
 {
     b->y0 = -1;
     b->x0 = SCREENWIDTH;
     b->x1 = -1;
-    for (int y = 0; y < SCREENHEIGHT; ++y) {
+    for (int y = first; y <= last; ++y) {
         const uint8_t *now = I_Screen + y * SCREENWIDTH, *shown = shownScreen + y * SCREENWIDTH;
         if (!std::memcmp(now, shown, SCREENWIDTH))
             continue;
         if (b->y0 < 0)
             b->y0 = y;
         b->y1 = y;
-        int x = 0, last = SCREENWIDTH - 1;
+        int x = 0, end = SCREENWIDTH - 1;
         while (now[x] == shown[x])
             ++x;
-        while (now[last] == shown[last])
-            --last;
+        while (now[end] == shown[end])
+            --end;
         b->x0 = std::min(b->x0, x);
-        b->x1 = std::max(b->x1, last);
+        b->x1 = std::max(b->x1, end);
     }
     return b->y0 >= 0;
 }
 
+// Draws one band at a whole scale into frame `r` of the surface; returns
+// the window pixels it covers.
+SDL_Rect DrawBand(SDL_Surface *s, const SDL_Rect &r, int scale, const uint32_t *lut, const Band &band)
+{
+    int width = (band.x1 - band.x0 + 1) * scale;
+    uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + (r.x + band.x0 * scale) * 4;
+    int top = -1, bottom = -1, lastRow = -1;
+    for (int y = band.y0 * r.h / SCREENHEIGHT; y < r.h; ++y) {
+        int sy = y * SCREENHEIGHT / r.h;
+        if (sy > band.y1)
+            break;
+        if (sy < band.y0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        uint8_t *row = base + y * s->pitch;
+        if (sy == lastRow) {
+            std::memcpy(row, row - s->pitch, std::size_t(width) * 4);
+        } else {
+            uint32_t *out = reinterpret_cast<uint32_t *>(row);
+            const uint8_t *src = I_Screen + sy * SCREENWIDTH;
+            for (int x = band.x0; x <= band.x1; ++x, out += scale)
+                std::fill_n(out, scale, lut[src[x]]);
+            lastRow = sy;
+        }
+    }
+    return SDL_Rect{r.x + band.x0 * scale, r.y + top, width, bottom - top + 1};
+}
+
 // Without one: scale straight into the window's surface, each source row
 // expanded once and repeated by copying. With only page 0 changed (the
-// palette and the window as before) and whole pixels, only the changed band
-// is drawn and sent: an idle screen's small changes stay cheap.
+// palette and the window as before) and whole pixels, only the changed
+// parts are drawn and sent, a band for each strip of rows: an idle
+// screen's small changes (the main menu's board) stay cheap.
 void PresentBySurface(const uint8_t *pal, bool whole)
 {
+    constexpr int STRIP_ROWS = 10;
     SDL_Surface *s = SDL_GetWindowSurface(window);
     if (!s)
         return;
     SDL_Rect r = FrameRect();
-    Band band{0, 0, SCREENWIDTH - 1, SCREENHEIGHT - 1};
     int scale = r.w / SCREENWIDTH;
     if (!whole && s->format->BytesPerPixel == 4 && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
-        if (!ChangedBand(&band))
-            return;
         uint32_t lut[256];
         for (int i = 0; i < 256; ++i)
             lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
                                 uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
         if (SDL_MUSTLOCK(s))
             SDL_LockSurface(s);
-        int width = (band.x1 - band.x0 + 1) * scale;
-        uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + (r.x + band.x0 * scale) * 4;
-        int top = -1, bottom = -1, lastRow = -1;
-        for (int y = 0; y < r.h; ++y) {
-            int sy = y * SCREENHEIGHT / r.h;
-            if (sy < band.y0 || sy > band.y1)
-                continue;
-            if (top < 0)
-                top = y;
-            bottom = y;
-            uint8_t *row = base + y * s->pitch;
-            if (sy == lastRow) {
-                std::memcpy(row, row - s->pitch, std::size_t(width) * 4);
-            } else {
-                uint32_t *out = reinterpret_cast<uint32_t *>(row);
-                const uint8_t *src = I_Screen + sy * SCREENWIDTH;
-                for (int x = band.x0; x <= band.x1; ++x, out += scale)
-                    std::fill_n(out, scale, lut[src[x]]);
-                lastRow = sy;
-            }
+        SDL_Rect rects[SCREENHEIGHT / STRIP_ROWS];
+        int count = 0;
+        for (int y = 0; y < SCREENHEIGHT; y += STRIP_ROWS) {
+            Band band;
+            if (ChangedBand(y, y + STRIP_ROWS - 1, &band))
+                rects[count++] = DrawBand(s, r, scale, lut, band);
         }
         if (SDL_MUSTLOCK(s))
             SDL_UnlockSurface(s);
-        SDL_Rect changed{r.x + band.x0 * scale, r.y + top, width, bottom - top + 1};
-        SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+        if (count)
+            SDL_UpdateWindowSurfaceRects(window, rects, count);
         return;
     }
     Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
@@ -759,7 +776,6 @@ bool PumpOnce()
         // Asking the display server costs a system call or two; a few ms
         // between asks is still quicker than any player. What is already
         // queued is taken every time.
-        static long lastPoll = -POLL_EVERY_MS;
         long now = RealNow();
         if (now - lastPoll >= POLL_EVERY_MS) {
             lastPoll = now;
@@ -805,6 +821,9 @@ void Nap(long ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         SDL_PumpEvents();
     }
+    // Both asked the server just now, and nothing was drawn while asleep:
+    // what the game draws on waking is shown by the next nap or check.
+    lastPoll = lastCheck = RealNow();
 }
 
 // Real ms until the program clock's next tick.
@@ -835,8 +854,13 @@ void Sdl_Pump()
     // loop has had FREE_PUMPS pumps to act on the last one, an idle pump
     // sleeps until the next.
     static int freePumps = 0;
-    static long lastTick = -1;
+    static long lastTick = -1, lastDelivered = 0;
     bool happened = PumpOnce();
+    // A held key or button change that went on is news as much as an event.
+    if (Platform_InputDelivered() != lastDelivered) {
+        lastDelivered = Platform_InputDelivered();
+        happened = true;
+    }
     long now = RealNow();
     long tick = Platform_TickTime(now);
     long inputDue = Platform_InputDueIn();
