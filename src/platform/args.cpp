@@ -1,6 +1,7 @@
 // args.cpp — the command line:
 //   pimbly [--headless] [--script FILE] [--seed N] [--no-mouse] [--record FILE]
-// A script needs no window, so --script implies --headless.
+// A script needs no window, so --script implies --headless; --record FILE
+// writes the window session as a script.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
