@@ -2,7 +2,6 @@
 // of backend, the clock's ticks, key bytes and the quit request.
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -63,11 +62,14 @@ void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
     keyHandler(down ? makecode : uint8_t(makecode | 0x80));
 }
 
-// Program time at which the change at the head of the queue may go on.
-long HeadDue()
+// Program ms until the change at the head of the queue may go on (0: now).
+long HeadWait(long now)
 {
     int slot = pending.front().slot;
-    return changedYet[slot] ? lastChange[slot] + HOLD_MS : LONG_MIN;
+    // A clock set back (tests) must not hold a key for ever.
+    if (!changedYet[slot] || lastChange[slot] > now)
+        return 0;
+    return std::max(0L, lastChange[slot] + HOLD_MS - now);
 }
 
 // Hands over queued changes until one must wait for its key's or button's
@@ -75,20 +77,16 @@ long HeadDue()
 void Deliver()
 {
     long now = Platform_Now();
-    while (!pending.empty()) {
-        int slot = pending.front().slot;
-        // A clock set back (tests) must not hold a key for ever.
-        if (HeadDue() > now && lastChange[slot] <= now)
-            return;
-        bool down = pending.front().down;
+    while (!pending.empty() && HeadWait(now) == 0) {
+        Change c = pending.front();
         pending.pop_front();
         ++delivered;
-        lastChange[slot] = now;
-        changedYet[slot] = true;
-        if (slot >= BUTTON_SLOT)
-            Mouse_SetButton(slot - BUTTON_SLOT, down);
+        lastChange[c.slot] = now;
+        changedYet[c.slot] = true;
+        if (c.slot >= BUTTON_SLOT)
+            Mouse_SetButton(c.slot - BUTTON_SLOT, c.down);
         else
-            SendKeyBytes(uint8_t(slot & 0x7F), slot >= 128, down);
+            SendKeyBytes(uint8_t(c.slot & 0x7F), c.slot >= 128, c.down);
     }
 }
 
@@ -235,12 +233,7 @@ void I_InjectMouseButton(int button, bool down)
 
 long Platform_InputDelivered() { return delivered; }
 
-long Platform_InputDueIn()
-{
-    if (pending.empty())
-        return -1;
-    return std::max(0L, HeadDue() - Platform_Now());
-}
+long Platform_InputDueIn() { return pending.empty() ? -1 : HeadWait(Platform_Now()); }
 
 bool Platform_UsKeyForChar(int ch, uint8_t *makecode)
 {
