@@ -616,7 +616,8 @@ void HandleEvent(const SDL_Event &e)
         if (WindowKey(e.key) || e.key.repeat)
             break;
         KeyCode k = GameKey(e.key.keysym);
-        pressedAs[e.key.keysym.scancode] = k;
+        if (e.key.keysym.scancode < SDL_NUM_SCANCODES)
+            pressedAs[e.key.keysym.scancode] = k;
         if (k.code)
             I_InjectKey(k.code, k.enhanced, true);
         break;
@@ -627,8 +628,11 @@ void HandleEvent(const SDL_Event &e)
         // reached the game must come up. A release of a key the game never
         // saw go down is dropped below.
         SDL_Scancode sc = e.key.keysym.scancode;
-        KeyCode k = pressedAs[sc].code ? pressedAs[sc] : GameKey(e.key.keysym);
-        pressedAs[sc] = KeyCode{0, false};
+        KeyCode k = GameKey(e.key.keysym);
+        if (sc < SDL_NUM_SCANCODES && pressedAs[sc].code) {
+            k = pressedAs[sc];
+            pressedAs[sc] = KeyCode{0, false};
+        }
         if (k.code)
             I_InjectKey(k.code, k.enhanced, false);
         break;
