@@ -114,7 +114,7 @@ bool WindowUp(const Xvfb &x)
     for (int i = 0; i < 200; ++i) {
         if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
             x.Run("xdotool mousemove 640 500");
-            Pause(300);
+            Pause(800);  // the keyboard is the game's a moment after its window
             return true;
         }
         Pause(50);
