@@ -26,7 +26,8 @@ GAMES      ?= 0
 
 # Debian packages: what the game needs to build and run, what the tests add.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
-TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth desktop-file-utils appstream groff clang libclang-rt-14-dev
+TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils xkb-data \
+                  desktop-file-utils appstream groff clang libclang-rt-14-dev
 BENCH_PACKAGES := libbenchmark-dev
 PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 

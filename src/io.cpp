@@ -152,11 +152,54 @@ int CheckButtonInput(ButtonList buttonlist)
     return 0;
 }
 
+namespace {
+constexpr ScanCode SPACEKEY = 57, ENTERKEY = 28, UPKEY = 72, DOWNKEY = 80, LEFTKEY = 75, RIGHTKEY = 77;
+bool facekey = false;  // Space or Enter pressed on this screen and still held
+bool arrowsdown[4];
+bool facekeysdown;
+}  // namespace
+
+void CheckGameKeys(bool fresh)
+{
+    static const ScanCode arrows[4] = {LEFTKEY, RIGHTKEY, UPKEY, DOWNKEY};
+    static const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+    bool down = Keyboard[SPACEKEY] || Keyboard[ENTERKEY];
+    if (fresh) {
+        facekey = false;
+    } else if (down && !facekeysdown) {
+        facekey = true;
+    }
+    if (!down)
+        facekey = false;
+    facekeysdown = down;
+    for (int i = 0; i < 4; ++i) {
+        bool now = Keyboard[arrows[i]];
+        bool pressed = now && !arrowsdown[i] && !fresh;
+        arrowsdown[i] = now;
+        if (!pressed)
+            continue;
+        int x = 0, y = 0, buttons = 0;
+        Mouse(3, &x, &y, &buttons);
+        int w = piecewidths[boardsize], n = int(boardsize);
+        int column = x / w, row = y / w;
+        // On the board: one face on, stopping at the edge; off it: the nearest face.
+        if (column < n && row < n) {
+            column += dx[i];
+            row += dy[i];
+        }
+        column = column < 0 ? 0 : column >= n ? n - 1 : column;
+        row = row < 0 ? 0 : row >= n ? n - 1 : row;
+        Mouse(4, column * w + w / 2, row * w + w / 2);
+    }
+}
+
 int CheckGameInput(int *lastx, int *lasty)
 {
     int result = 0;
     int x = 0, y = 0, buttons = 0;  // stay so when no mouse answers
     Mouse(3, &x, &y, &buttons);
+    if (facekey)
+        buttons |= 1;  // Space or Enter presses a face as the left button does
     Mouse(2);
     int w = piecewidths[boardsize];
     int column = x / w;

@@ -25,6 +25,11 @@ void DestroyButtons(ButtonList list);
 
 int CheckButtonInput(ButtonList buttonlist);
 int CheckGameInput(int *lastx, int *lasty);
+// Keyboard play on the game screen: the arrow keys take the pointer to the
+// middle of the neighbouring face, Space or Enter act as the left button
+// over the faces. `fresh`: only presses from now on count (on entering the
+// screen, after an option that may have left a key held).
+void CheckGameKeys(bool fresh);
 
 uint32_t InputNum(int x, int y, uint32_t minnum, uint32_t maxnum);
 uint32_t MainInputNum(int x, int y, uint32_t minnum, uint32_t maxnum);

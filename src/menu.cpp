@@ -552,7 +552,9 @@ void Game()
     retries = 0;
     Mouse(4, 100, 100);
     DrawGameMenu();
+    CheckGameKeys(true);
     for (;;) {
+        CheckGameKeys(false);
         if (CheckGameInput(&lastx, &lasty)) {
             Change(lastx, lasty);
             ++movessofar;
@@ -584,6 +586,7 @@ void Game()
         }
         if (GameOption(option))
             return;
+        CheckGameKeys(true);  // a key left held by the option is no press here
         // Every press, even one that changed nothing, hands the speeds over again.
         Mouse(26, mousexspeed, mouseyspeed, 100);
         DrawGameMenu();

@@ -82,6 +82,14 @@ std::string Taps(const std::string &names)
     return out;
 }
 
+// The platform lets each button change at most once in 32 ms of program
+// time (so a quick tap is still seen); these tests change it by hand.
+void Button(int button, bool down)
+{
+    I_Delay(40);
+    I_InjectMouseButton(button, down);
+}
+
 void RunScript(const std::string &text)
 {
     ASSERT_EQ(Script_LoadText(text + "wait 86400000\n", "io"), 0);
@@ -254,7 +262,7 @@ protected:
         EXPECT_EQ(Bevel(VBufferPage, Nth(n)), state) << "buffer, button " << n;
     }
     static void MoveTo(int x, int y) { I_InjectMouseMove(x, y); }
-    static void Left(bool down) { I_InjectMouseButton(0, down); }
+    static void Left(bool down) { Button(0, down); }
 };
 
 TEST_F(ButtonPolling, PressAndReleaseOnAButton)
@@ -445,7 +453,7 @@ TEST_F(FacePolling, OnlyTheFacesThemselvesRespond)
 {
     ASSERT_EQ(At(VBufferPage, W + 1, W + 1), 0);  // a corner of a cell
     I_InjectMouseMove(W + 1, W + 1);
-    I_InjectMouseButton(0, true);
+    Button(0, true);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
     EXPECT_EQ(lastx, -1);
     EXPECT_EQ(lasty, -1);
@@ -465,7 +473,7 @@ TEST_F(FacePolling, OnlyTheFacesThemselvesRespond)
     Centre(1, 1);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
     EXPECT_TRUE(Shows(1, 1, surprisedsmile));
-    I_InjectMouseButton(0, false);
+    Button(0, false);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 1);
     EXPECT_EQ(lastx, 1);
     EXPECT_EQ(lasty, 1);
@@ -474,7 +482,7 @@ TEST_F(FacePolling, OnlyTheFacesThemselvesRespond)
 TEST_F(FacePolling, DragFromFaceToFace)
 {
     Centre(0, 0);
-    I_InjectMouseButton(0, true);
+    Button(0, true);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
     EXPECT_TRUE(Shows(0, 0, surprisedsmile));
     Centre(2, 1);
@@ -483,7 +491,7 @@ TEST_F(FacePolling, DragFromFaceToFace)
     EXPECT_EQ(lasty, 1);
     EXPECT_TRUE(Shows(2, 1, surprisedsmile));
     EXPECT_TRUE(Shows(0, 0, Face(0, 0)));  // only one face is down
-    I_InjectMouseButton(0, false);
+    Button(0, false);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 1);
     EXPECT_EQ(lastx, 2);
     EXPECT_EQ(lasty, 1);
@@ -492,7 +500,7 @@ TEST_F(FacePolling, DragFromFaceToFace)
 TEST_F(FacePolling, DragOntoThePanelCancels)
 {
     Centre(1, 2);
-    I_InjectMouseButton(0, true);
+    Button(0, true);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
     EXPECT_TRUE(Shows(1, 2, surprisedsmile));
     I_InjectMouseMove(260, 100);
@@ -500,7 +508,7 @@ TEST_F(FacePolling, DragOntoThePanelCancels)
     EXPECT_EQ(lastx, -1);
     EXPECT_EQ(lasty, -1);
     EXPECT_TRUE(Shows(1, 2, Face(1, 2)));
-    I_InjectMouseButton(0, false);
+    Button(0, false);
     EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
 }
 
@@ -518,11 +526,11 @@ TEST_F(FacePolling, TheStripPastSizeThreeIsNotOnTheBoard)
     } spots[] = {{198, 40}, {199, 150}, {40, 198}, {150, 199}};
     for (auto s : spots) {
         I_InjectMouseMove(s.x, s.y);
-        I_InjectMouseButton(0, true);
+        Button(0, true);
         EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
         EXPECT_EQ(lastx, -1) << s.x << "," << s.y;
         EXPECT_EQ(lasty, -1);
-        I_InjectMouseButton(0, false);
+        Button(0, false);
         EXPECT_EQ(CheckGameInput(&lastx, &lasty), 0);
         Mouse(2);
         EXPECT_EQ(std::memcmp(before.data(), VBufferPage, SCREENBYTES), 0) << s.x << "," << s.y;

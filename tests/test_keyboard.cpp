@@ -145,6 +145,7 @@ TEST_F(KeyboardTest, InstallRestoreAndRepeatedKill)
 
     otherBytes.clear();
     I_InjectKey(A, false, true);
+    I_Delay(40);  // a key changes at most once in 32 ms
     I_InjectKey(A, false, false);
     EXPECT_EQ(otherBytes, (std::vector<uint8_t>{A, A | BREAK}));
     EXPECT_EQ(LastScanCode, 0);
@@ -174,11 +175,19 @@ TEST_F(KeyboardTest, WaitKeyPumpsUntilScriptedPressArrives)
     EXPECT_EQ(LastScanCode, 0);
     // The key that answered is used up: still held, it is no hot key for what follows.
     EXPECT_EQ(Keyboard[B], False);
+    // Each change is held 32 ms before the next of the same key goes on.
+    auto settle = [] {
+        I_Delay(40);
+        I_Pump();
+    };
     I_InjectKey(B, false, false);
+    settle();
     EXPECT_EQ(Keyboard[B], False);
     I_InjectKey(B, false, true);
+    settle();
     EXPECT_EQ(Keyboard[B], True) << "pressed afresh, it counts again";
     I_InjectKey(B, false, false);
+    settle();
 }
 
 // ---- Characters ------------------------------------------------------------

@@ -298,22 +298,32 @@ TEST_F(MouseTest, WholeScreenRangeStopsShortOfLastColumnAndRow)
     EXPECT_EQ(y, 0);
 }
 
+// The platform lets a key or button change at most once in 32 ms of
+// program time (so a quick tap is still seen): let that pass first.
+void Later() { I_Delay(40); }
+
 TEST_F(MouseTest, ButtonsPressesAndReleases)
 {
     ASSERT_EQ(Init(), 1);
     int x, y, b;
+    Later();
     I_InjectMouseButton(1, true);  // right only
     Mouse(3, &x, &y, &b);
     EXPECT_EQ(b, 2);
+    Later();
     I_InjectMouseButton(1, false);
 
     I_InjectMouseMove(10, 20);
+    Later();
     I_InjectMouseButton(0, true);
+    Later();
     I_InjectMouseButton(0, false);
     I_InjectMouseMove(30, 40);
+    Later();
     I_InjectMouseButton(0, true);
     Mouse(3, &x, &y, &b);
     EXPECT_EQ(b, 1);
+    Later();
     I_InjectMouseButton(0, false);
     int button = 0;
     EXPECT_EQ(Mouse(6, &x, &y, &button), 0);  // nothing held now
@@ -325,12 +335,14 @@ TEST_F(MouseTest, ButtonsPressesAndReleases)
     EXPECT_EQ(button, 0);  // counted since the last query
 
     I_InjectMouseMove(50, 60);
+    Later();
     I_InjectMouseButton(1, true);
     button = 1;
     EXPECT_EQ(Mouse(5, &x, &y, &button), 2);
     EXPECT_EQ(button, 2);  // both right presses of this test
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
+    Later();
     I_InjectMouseButton(1, false);
 }
 

@@ -193,19 +193,29 @@ TEST(PlatformMouse, RangesClampThePointer)
     EXPECT_EQ(x, 319);
 }
 
+// The platform lets a key or button change at most once in 32 ms of
+// program time (so a quick tap is still seen): let that pass first.
+void Later() { I_Delay(40); }
+
 TEST(PlatformMouse, PressesAndReleasesCountUntilQueried)
 {
     InitHeadless();
     int buttons, count, x, y;
     I_MouseReset(&buttons);
     I_InjectMouseMove(10, 20);
+    Later();
     I_InjectMouseButton(0, true);
+    Later();
     I_InjectMouseButton(0, true);  // already down: not a new press
+    Later();
     I_InjectMouseButton(0, false);
     I_InjectMouseMove(30, 40);
+    Later();
     I_InjectMouseButton(0, true);
     I_InjectMouseMove(50, 60);
+    Later();
     I_InjectMouseButton(0, false);
+    Later();
     I_InjectMouseButton(1, true);
 
     EXPECT_EQ(I_MouseReleases(0, &count, &x, &y), 2);  // right button down
@@ -228,6 +238,7 @@ TEST(PlatformMouse, PressesAndReleasesCountUntilQueried)
     int b;
     I_MouseGetPos(&x, &y, &b);
     EXPECT_EQ(b, 2);
+    Later();
     I_InjectMouseButton(1, false);
     I_MouseGetPos(&x, &y, &b);
     EXPECT_EQ(b, 0);
@@ -304,14 +315,22 @@ TEST(PlatformKeys, MakeBreakAndPrefix)
     InitHeadless();
     keyBytes.clear();
     I_SetKeyHandler(RecordByte);
+    Later();
     I_InjectKey(0x1E, false, true);
+    Later();
     I_InjectKey(0x1E, false, true);   // repeat: no new make code
+    Later();
     I_InjectKey(0x1E, false, false);
+    Later();
     I_InjectKey(0x48, true, true);
+    Later();
     I_InjectKey(0x48, false, true);   // the keypad key is a key of its own
+    Later();
     I_InjectKey(0x48, true, false);
+    Later();
     I_InjectKey(0x30, false, false);  // up without down: nothing
     I_SetKeyHandler(nullptr);
+    Later();
     I_InjectKey(0x30, false, true);   // detached: dropped
     EXPECT_EQ(keyBytes, (std::vector<uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0x48, 0xE0, 0xC8}));
 }
@@ -498,12 +517,12 @@ TEST(PlatformScriptDeathTest, CommandsRunAtTheirTimesThenTheProgramEnds)
     EXPECT_EXIT(RunScript("wait 100\n"
                           "key a tap   # comment\n"
                           "key E0:Up down\n"
-                          "wait 5\n"
+                          "wait 40\n"
                           "key e0:up up\n"
                           "key Pg  Up tap\n"
                           "wait 7\n"),
                 testing::ExitedWithCode(0),
-                "^100:1e 160:9e 220:e0 220:48 225:e0 225:c8 225:49 285:c9 cleanup@352$");
+                "^100:1e 160:9e 220:e0 220:48 260:e0 260:c8 260:49 320:c9 cleanup@387$");
 }
 
 void RunMouseScript()

@@ -98,6 +98,39 @@ TEST_P(SdlDummy, PresentsChangesOnlyAndThroughThePalette)
     EXPECT_EQ(ShownAt(w - 1, h - 1), 0x00FF00u);
 }
 
+// Page 0 changing alone is sent in parts: every part must show, and what
+// did not change must stay as it was.
+TEST_P(SdlDummy, ChangesInPartsShowWhereTheyAre)
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window(), &w, &h);
+    int scale = w / 320;
+    I_SetPaletteEntry(7, 63, 0, 0);
+    I_SetPaletteEntry(8, 0, 0, 63);
+    std::fill(I_Screen, I_Screen + SCREENBYTES, 8);
+    I_Delay(40);
+    ASSERT_EQ(ShownAt(w / 2, h / 2), 0x0000FFu);
+    struct Spot {
+        int x, y;
+    };
+    const Spot spots[] = {{0, 0}, {100, 9}, {101, 10}, {319, 105}, {5, 199}};
+    for (const Spot &p : spots)
+        I_Screen[p.y * 320 + p.x] = 7;
+    long before = Sdl_PresentCount();
+    I_Delay(40);
+    EXPECT_EQ(Sdl_PresentCount(), before + 1);
+    auto at = [&](int x, int y, int dx, int dy) {  // a window pixel inside screen pixel (x, y)
+        return ShownAt(x * scale + dx, (y * h + 199) / 200 + dy);
+    };
+    for (const Spot &p : spots) {
+        EXPECT_EQ(at(p.x, p.y, 0, 0), 0xFF0000u) << p.x << "," << p.y;
+        EXPECT_EQ(at(p.x, p.y, scale - 1, 0), 0xFF0000u) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(at(100, 10, 0, 0), 0x0000FFu) << "between two changes in one strip";
+    EXPECT_EQ(at(318, 105, 0, 0), 0x0000FFu);
+    EXPECT_EQ(at(160, 100, 0, 0), 0x0000FFu);
+}
+
 TEST_P(SdlDummy, ResizedWindowShowsTheLargestFrameThatFits)
 {
     std::fill(I_Screen, I_Screen + SCREENBYTES, 1);
@@ -129,7 +162,8 @@ TEST_P(SdlDummy, ResizedWindowShowsTheLargestFrameThatFits)
 std::vector<uint8_t> bytes;
 void Record(uint8_t b) { bytes.push_back(b); }
 
-void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0)
+// `sym`: the layout's symbol on the key (0: whatever SDL's own layout says).
+void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0, SDL_Keycode sym = 0)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -137,9 +171,20 @@ void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0)
     e.key.repeat = repeat;
     e.key.windowID = SDL_GetWindowID(Window());
     e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.sym = sym ? sym : SDL_GetKeyFromScancode(sc);
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
+}
+
+// Pumps until every queued key and button change has reached the game (each
+// key changes at most once in 32 ms).
+void Settle()
+{
+    I_Pump();
+    for (int i = 0; i < 20 && Platform_InputDueIn() >= 0; ++i) {
+        I_Delay(40);
+        I_Pump();
+    }
 }
 
 TEST_P(SdlDummy, KeysBecomeSet1Bytes)
@@ -158,7 +203,7 @@ TEST_P(SdlDummy, KeysBecomeSet1Bytes)
     PushKey(SDL_SCANCODE_F10, true);
     PushKey(SDL_SCANCODE_LSHIFT, true);
     PushKey(SDL_SCANCODE_RSHIFT, true);
-    I_Pump();
+    Settle();
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0xE0, 0x48, 0xE0, 0xC8, 0x48, 0xE0, 0x1C, 0xE0,
                                            0x1D, 0xE0, 0x35, 0x44, 0x2A, 0x36}));
 }
@@ -202,7 +247,7 @@ TEST_P(SdlDummy, WindowKeysAreKept)
     PushKey(SDL_SCANCODE_F10, true, false, KMOD_LCTRL);    // releases the mouse
     PushKey(SDL_SCANCODE_F10, false, false, KMOD_LCTRL);
     PushKey(SDL_SCANCODE_LCTRL, false);
-    I_Pump();
+    Settle();
     EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0x38, 0xB8, 0x1D, 0x9D})) << "only Alt and Ctrl reach the game";
     EXPECT_TRUE(std::filesystem::exists("pimbly-002.png"));
@@ -211,7 +256,134 @@ TEST_P(SdlDummy, WindowKeysAreKept)
     std::filesystem::remove_all(dir);
 }
 
-void PushMouse(Uint32 type, int x, int y, int button = 0)
+void PushMouse(Uint32 type, int x, int y, int button = 0);
+
+// F9 toggles the shape and a second F9 gives back the size from before,
+// also for a size the player chose.
+TEST_P(SdlDummy, F9TwiceGivesBackTheSize)
+{
+    for (auto [w0, h0] : {std::pair{0, 0}, std::pair{1000, 750}, std::pair{900, 700}}) {
+        if (w0) {
+            SDL_SetWindowSize(Window(), w0, h0);
+            I_Pump();
+        }
+        SDL_GetWindowSize(Window(), &w0, &h0);
+        PushKey(SDL_SCANCODE_F9, true);
+        PushKey(SDL_SCANCODE_F9, false);
+        I_Pump();
+        int w, h;
+        SDL_GetWindowSize(Window(), &w, &h);
+        EXPECT_EQ(w, w0) << "the width stays";
+        EXPECT_EQ(h, (w0 * 200 + 160) / 320) << "320:200";
+        PushKey(SDL_SCANCODE_F9, true);
+        PushKey(SDL_SCANCODE_F9, false);
+        I_Pump();
+        SDL_GetWindowSize(Window(), &w, &h);
+        EXPECT_EQ(w, w0);
+        EXPECT_EQ(h, h0);
+    }
+}
+
+// Letters and digits by the layout's symbol, everything else by position.
+TEST_P(SdlDummy, KeysActByTheLetterPrintedOnThem)
+{
+    struct Case {
+        const char *what;
+        SDL_Scancode position;  // the US key at that place
+        SDL_Keycode sym;        // what the layout prints on it
+        uint8_t code;           // the US key the game must see
+    };
+    const Case cases[] = {
+        {"AZERTY A", SDL_SCANCODE_Q, 'a', 0x1E},
+        {"AZERTY Q", SDL_SCANCODE_A, 'q', 0x10},
+        {"AZERTY Z", SDL_SCANCODE_W, 'z', 0x2C},
+        {"AZERTY W", SDL_SCANCODE_Z, 'w', 0x11},
+        {"AZERTY M", SDL_SCANCODE_SEMICOLON, 'm', 0x32},
+        {"AZERTY comma at US M: not M", SDL_SCANCODE_M, ',', 0x33},
+        {"AZERTY 1 key (prints &): by position", SDL_SCANCODE_1, '&', 0x02},
+        {"German Z", SDL_SCANCODE_Y, 'z', 0x2C},
+        {"German Y", SDL_SCANCODE_Z, 'y', 0x15},
+        {"German o-umlaut: by position", SDL_SCANCODE_SEMICOLON, 0xF6, 0x27},
+        {"Cyrillic ef: by position", SDL_SCANCODE_A, 0x444, 0x1E},
+        {"Dvorak E (at US D)", SDL_SCANCODE_D, 'e', 0x12},
+        {"Dvorak period at US E: not E", SDL_SCANCODE_E, '.', 0x34},
+        {"keypad 1 stays the keypad's", SDL_SCANCODE_KP_1, SDLK_KP_1, 0x4F},
+    };
+    I_SetKeyHandler(Record);
+    for (const Case &c : cases) {
+        bytes.clear();
+        PushKey(c.position, true, false, 0, c.sym);
+        PushKey(c.position, false, false, 0, c.sym);
+        Settle();
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{c.code, uint8_t(c.code | 0x80)})) << c.what;
+    }
+    // A release matches its press even if the layout changed in between.
+    bytes.clear();
+    PushKey(SDL_SCANCODE_Q, true, false, 0, 'a');
+    PushKey(SDL_SCANCODE_Q, false, false, 0, 'q');
+    Settle();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
+}
+
+// A key whose press reached the game always comes up, even when its release
+// is part of one of the window's own combinations.
+TEST_P(SdlDummy, ReleasesInsideWindowCombinationsArrive)
+{
+    bytes.clear();
+    I_SetKeyHandler(Record);
+    PushKey(SDL_SCANCODE_RETURN, true);
+    PushKey(SDL_SCANCODE_LALT, true, false, KMOD_LALT);
+    PushKey(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+    PushKey(SDL_SCANCODE_LALT, false);
+    Settle();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1C, 0x38, 0x9C, 0xB8})) << "Enter, Alt, Enter up, Alt up";
+    EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) << "Alt then Enter up is no Alt+Enter";
+
+    bytes.clear();
+    PushKey(SDL_SCANCODE_F10, true);
+    PushKey(SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_F10, false, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_LCTRL, false);
+    Settle();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x44, 0x1D, 0xC4, 0x9D})) << "F10, Ctrl, F10 up, Ctrl up";
+
+    // And the next press is seen again.
+    bytes.clear();
+    PushKey(SDL_SCANCODE_RETURN, true);
+    PushKey(SDL_SCANCODE_RETURN, false);
+    Settle();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1C, 0x9C}));
+}
+
+// A press and release in one batch of events: the game has them one after
+// the other, the press held long enough for a whole pass of its loops.
+TEST_P(SdlDummy, AQuickTapIsHeldThenReleased)
+{
+    bytes.clear();
+    I_SetKeyHandler(Record);
+    int buttons, x, y, b;
+    I_MouseReset(&buttons);
+    PushKey(SDL_SCANCODE_S, true);
+    PushKey(SDL_SCANCODE_S, false);
+    PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT);
+    PushMouse(SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_RIGHT);
+    I_Pump();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1F}));
+    for (int i = 0; i < 5; ++i)
+        I_Pump();  // far quicker than 32 ms
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1F})) << "S stays down for 32 ms";
+    I_MouseGetPos(&x, &y, &b);
+    EXPECT_EQ(b, 0) << "the right button waits behind the S key's release";
+    Settle();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1F, 0x9F}));
+    int count;
+    I_MousePresses(1, &count, &x, &y);
+    EXPECT_EQ(count, 1);
+    I_MouseReleases(1, &count, &x, &y);
+    EXPECT_EQ(count, 1);
+}
+
+void PushMouse(Uint32 type, int x, int y, int button)
 {
     SDL_Event e{};
     e.type = type;
@@ -242,6 +414,7 @@ TEST_P(SdlDummy, FreePointerFollowsTheCursor)
     EXPECT_EQ(y, 50);
     EXPECT_EQ(b, 2);
     PushMouse(SDL_MOUSEBUTTONUP, w - 1, h - 1, SDL_BUTTON_RIGHT);
+    Settle();
     I_MouseReleases(1, &count, &x, &y);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(x, 319);
@@ -380,8 +553,21 @@ void PushRelativeMotion(int dx, int dy)
         PushMouse(SDL_MOUSEBUTTONUP, w / 2, h / 2, SDL_BUTTON_LEFT);
         I_Pump();
         check(SDL_GetRelativeMouseMode(), "held after a click");
-        check(std::string(SDL_GetWindowTitle(Window())).find("Ctrl+F10 releases the mouse") != std::string::npos,
-              "title tells how to let go");
+        check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly - Ctrl+F10 releases the mouse"),
+              "title tells how to let go, in plain ASCII");
+        // As the X server has it (WM_NAME): a title that needs a locale to
+        // convert would arrive as something else.
+        if (std::system("command -v xdotool >/dev/null 2>&1") == 0) {
+            I_Delay(50);
+            std::string name;
+            if (std::FILE *p = popen("xdotool search --name 'releases the mouse' getwindowname 2>/dev/null", "r")) {
+                char buf[256];
+                while (std::fgets(buf, sizeof buf, p))
+                    name += buf;
+                pclose(p);
+            }
+            check(name == "Pimbly - Ctrl+F10 releases the mouse\n", "the server's window name");
+        }
 
         // Held: the desktop's motion, in window pixels (4 a screen pixel
         // across, 4.8 down), scaled by the speed.

@@ -1,5 +1,6 @@
 // args.cpp — the command line, its --help and --version.
-// A script needs no window, so --script implies --headless.
+// A script needs no window, so --script implies --headless; --record FILE
+// writes the window session as a script.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,18 +15,20 @@
 
 namespace {
 const char *const USAGE =
-    "usage: pimbly [--fullscreen] [--settings DIR] [--headless] [--script FILE]\n"
-    "              [--seed N] [--no-mouse] | --help | --version\n";
+    "usage: pimbly [--fullscreen] [--settings DIR] [--record FILE] [--headless]\n"
+    "              [--script FILE] [--seed N] [--no-mouse] | --help | --version\n";
 
 const char *const HELP =
     "A puzzle of faces: a click flips a face and its four neighbours; knock\n"
-    "every face out in as few clicks as you can. Played with the mouse.\n"
+    "every face out in as few clicks as you can. Played with the mouse, or\n"
+    "on the board with the arrow keys and Space or Enter (a click).\n"
     "\n"
     "Options:\n"
     "  -h, --help        print this help and end\n"
     "  -v, --version     print the version and end\n"
     "  --fullscreen      start in full screen\n"
     "  --settings DIR    keep game.dat, mouse.dat and snapshots in DIR\n"
+    "  --record FILE     write the window session to FILE as a script\n"
     "  --headless        run without a window, on a virtual clock\n"
     "  --script FILE     drive the game from FILE (implies --headless)\n"
     "  --seed N          repeatable boards (N is 0 to 4294967295)\n"
@@ -96,6 +99,10 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
                 return Refuse("missing file name after", arg);
             opts.script = argv[++i];
             opts.headless = true;
+        } else if (!std::strcmp(arg, "--record")) {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return Refuse("missing file name after", arg);
+            opts.record = argv[++i];
         } else if (!std::strcmp(arg, "--seed")) {
             if (i + 1 >= argc)
                 return Refuse("missing number after", arg);
@@ -106,6 +113,8 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
             return Refuse("unknown argument", arg);
         }
     }
+    if (!opts.record.empty() && opts.headless)
+        return Refuse("a recording is made in the window, not with", "--headless");
     // Headless with nothing to drive it waits for a signal in real time.
     opts.paced = opts.headless && opts.script.empty();
     return 0;

@@ -21,6 +21,8 @@ void Platform_CheckQuit();
 // ---- Clock helpers (common.cpp) ------------------------------------------
 // Milliseconds rounded down to the last timer tick of 1000/18.2 ms.
 long Platform_TickTime(long ms);
+// Program time in ms, not rounded to ticks, without pumping.
+long Platform_Now();
 
 // ---- Headless backend (headless.cpp) ----------------------------------------
 long Headless_Now();
@@ -34,6 +36,8 @@ void Headless_ResetClock();
 // ---- Window backend (sdl.cpp) --------------------------------------------
 int Sdl_SetVideoMode(int mode);
 long Sdl_Now();
+// Program time 0 is now; `record`: count it as headless does (--record).
+void Sdl_StartClock(bool record);
 void Sdl_Pump();
 void Sdl_Delay(unsigned ms);
 void Sdl_Shutdown();
@@ -49,12 +53,19 @@ long Sdl_PresentCount();
 void Mouse_MoveBy(double dx, double dy);
 // The position, without pumping (for use inside the pump).
 void Mouse_Peek(int *x, int *y);
+// A button change reaching the game (the input queue calls it).
+void Mouse_SetButton(int button, bool down);
 // Back to the state of a fresh program (tests).
 void Mouse_ResetLayer();
 
 // ---- Key events (common.cpp) ---------------------------------------------
 // Releases every key the game believes held (focus lost, window closed).
 void Platform_ReleaseAllKeys();
+// Program ms until a held key or button change may reach the game (it
+// does at the next pump from then on); -1 when none waits.
+long Platform_InputDueIn();
+// How many key and button changes have reached the game so far.
+long Platform_InputDelivered();
 // The set-1 make code of the US key that bears the letter or digit `ch`
 // (either case). False for any other character: such a key keeps its
 // position instead. Lets a key act by the letter printed on it.
@@ -75,3 +86,20 @@ void Script_Clear();
 // Set-1 make code for a script key name ("A", "Pg Up", "LShift", "0x1E",
 // "E0:Up", case ignored). Returns false for an unknown name.
 bool Script_KeyCode(const std::string &name, uint8_t *code, bool *enhanced);
+// The name Script_KeyCode reads back as this key ("A", "E0:Up", "0x54").
+std::string Script_KeyName(uint8_t code, bool enhanced);
+// The seed a script's `seed N` line gives; false when it has none.
+bool Script_Seed(unsigned *seed);
+
+// ---- Recording a session (record.cpp) --------------------------------------
+// --record FILE: the player's input written as a script, each command at
+// its program time. All do nothing unless a recording was opened.
+// Opens FILE and writes its head (the seed); false after a message.
+bool Record_Open(const std::string &path, unsigned seed);
+void Record_Key(uint8_t makecode, bool enhanced, bool down);
+void Record_Button(int button, bool down);
+// The pointer as the player's motion left it (screen pixels).
+void Record_Move(int x, int y);
+void Record_Snap(const std::string &file);
+// Writes the time of the end and closes the file.
+void Record_Close();

@@ -1,8 +1,11 @@
 // common.cpp — what both backends share: page 0, the palette, the choice
 // of backend, the clock's ticks, key bytes and the quit request.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <deque>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -14,8 +17,28 @@ uint8_t palette[256 * 3];
 PlatformOptions options;
 bool useWindow = false;  // the SDL window; otherwise headless
 KeyByteHandler keyHandler = nullptr;
-// Keys the game has been told are down: make code, +128 for an 0xE0 key.
+// Keys as the player has left them (the game may not have been told yet):
+// make code, +128 for an 0xE0 key.
 bool keyDown[256];
+bool buttonDown[2];
+
+// Key and button changes on their way to the game, in the order they came.
+// Each key and button changes at most once every HOLD_MS of program time,
+// so that a press and release arriving together (an on-screen keyboard, a
+// remote desktop) are both seen by a whole pass of any polling loop: the
+// busiest, the main menu's, pumps about 20 times a pass, and headless each
+// pump is 1 ms. Held changes go on at the next pump or input.
+constexpr long HOLD_MS = 32;
+constexpr int BUTTON_SLOT = 256;  // slots 256, 257: the mouse buttons
+struct Change {
+    int slot;  // key (as keyDown) or BUTTON_SLOT + button
+    bool down;
+};
+std::deque<Change> pending;
+long delivered = 0;  // changes handed to the game so far
+long lastChange[BUTTON_SLOT + 2];  // program time of each slot's last change
+bool changedYet[BUTTON_SLOT + 2];
+
 volatile std::sig_atomic_t quitRequested = 0;
 
 extern "C" void OnQuitSignal(int) { quitRequested = 1; }
@@ -42,6 +65,51 @@ void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
         keyHandler(0xE0);
     keyHandler(down ? makecode : uint8_t(makecode | 0x80));
 }
+
+// Program ms until the change at the head of the queue may go on (0: now).
+long HeadWait(long now)
+{
+    int slot = pending.front().slot;
+    // A clock set back (tests) must not hold a key for ever.
+    if (!changedYet[slot] || lastChange[slot] > now)
+        return 0;
+    return std::max(0L, lastChange[slot] + HOLD_MS - now);
+}
+
+// Hands over queued changes until one must wait for its key's or button's
+// last change to have been seen; the rest wait behind it, keeping order.
+void Deliver()
+{
+    long now = Platform_Now();
+    while (!pending.empty() && HeadWait(now) == 0) {
+        Change c = pending.front();
+        pending.pop_front();
+        ++delivered;
+        lastChange[c.slot] = now;
+        changedYet[c.slot] = true;
+        if (c.slot >= BUTTON_SLOT)
+            Mouse_SetButton(c.slot - BUTTON_SLOT, c.down);
+        else
+            SendKeyBytes(uint8_t(c.slot & 0x7F), c.slot >= 128, c.down);
+    }
+}
+
+void Queue(int slot, bool down)
+{
+    pending.push_back(Change{slot, down});
+    Deliver();
+}
+
+void ResetInput()
+{
+    std::memset(keyDown, 0, sizeof keyDown);
+    std::memset(buttonDown, 0, sizeof buttonDown);
+    std::memset(changedYet, 0, sizeof changedYet);
+    pending.clear();
+}
+
+// Every pump and pause: held changes whose time has come go on.
+void Step() { Deliver(); }
 }  // namespace
 
 // ---- Start-up -------------------------------------------------------------
@@ -51,14 +119,32 @@ int I_Init(const PlatformOptions &opts)
     options = opts;
     useWindow = !opts.headless;
     quitRequested = 0;
-    std::memset(keyDown, 0, sizeof keyDown);
+    ResetInput();
     Script_Clear();
     Mouse_ResetLayer();
     Headless_ResetClock();
     Headless_SetPaced(opts.headless && opts.paced && opts.script.empty());
+    if (useWindow)
+        Sdl_StartClock(!opts.record.empty());
     InstallSignalHandlers();
-    if (!opts.script.empty())
-        return Script_Load(opts.script);
+    if (!opts.script.empty()) {
+        if (int status = Script_Load(opts.script))
+            return status;
+        unsigned seed;
+        if (!options.haveSeed && Script_Seed(&seed)) {
+            options.haveSeed = true;
+            options.seed = seed;
+        }
+    }
+    if (!opts.record.empty()) {
+        // The replay must meet the same boards: the recording fixes the seed.
+        if (!options.haveSeed) {
+            options.haveSeed = true;
+            options.seed = unsigned(std::time(nullptr)) & 0xFFFFu;
+        }
+        if (!Record_Open(opts.record, options.seed))
+            return 2;
+    }
     return 0;
 }
 
@@ -96,20 +182,24 @@ long Platform_TickTime(long ms)
 
 void I_Pump()
 {
+    Step();
     if (useWindow)
         Sdl_Pump();
     else
         Headless_Pump();
 }
 
+long Platform_Now() { return useWindow ? Sdl_Now() : Headless_Now(); }
+
 long I_Clock()
 {
     I_Pump();
-    return Platform_TickTime(useWindow ? Sdl_Now() : Headless_Now());
+    return Platform_TickTime(Platform_Now());
 }
 
 void I_Delay(unsigned ms)
 {
+    Step();
     if (useWindow)
         Sdl_Delay(ms);
     else
@@ -132,8 +222,22 @@ void I_InjectKey(uint8_t makecode, bool enhanced, bool down)
     if (held == down)
         return;
     held = down;
-    SendKeyBytes(makecode, enhanced, down);
+    Record_Key(makecode, enhanced, down);
+    Queue(makecode + (enhanced ? 128 : 0), down);
 }
+
+void I_InjectMouseButton(int button, bool down)
+{
+    if (button < 0 || button >= 2 || buttonDown[button] == down)
+        return;
+    buttonDown[button] = down;
+    Record_Button(button, down);
+    Queue(BUTTON_SLOT + button, down);
+}
+
+long Platform_InputDelivered() { return delivered; }
+
+long Platform_InputDueIn() { return pending.empty() ? -1 : HeadWait(Platform_Now()); }
 
 bool Platform_UsKeyForChar(int ch, uint8_t *makecode)
 {
@@ -174,4 +278,8 @@ void Platform_CheckQuit()
         I_Exit(0);
 }
 
-void Backend_Shutdown() { Sdl_Shutdown(); }
+void Backend_Shutdown()
+{
+    Record_Close();
+    Sdl_Shutdown();
+}

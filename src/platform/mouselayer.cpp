@@ -145,10 +145,13 @@ void I_MouseGetSpeed(int *xspeed, int *yspeed, int *threshold)
 void I_InjectMouseMove(int x, int y)
 {
     mouse.fracX = mouse.fracY = 0;
+    int oldX = mouse.x, oldY = mouse.y;
     MoveTo(x, y);
+    if (mouse.x != oldX || mouse.y != oldY)
+        Record_Move(mouse.x, mouse.y);
 }
 
-void I_InjectMouseButton(int button, bool down)
+void Mouse_SetButton(int button, bool down)
 {
     if (button < 0 || button >= BUTTONS)
         return;
@@ -172,8 +175,10 @@ void Mouse_MoveBy(double dx, double dy)
     mouse.fracX -= wholeX;
     mouse.fracY -= wholeY;
     // Against an edge the motion is spent, not saved up for the way back.
-    if (wholeX != 0 || wholeY != 0)
+    if (wholeX != 0 || wholeY != 0) {
         MoveTo(mouse.x + int(wholeX), mouse.y + int(wholeY));
+        Record_Move(mouse.x, mouse.y);
+    }
 }
 
 void Mouse_Peek(int *x, int *y)

@@ -24,6 +24,7 @@ struct PlatformOptions {
     bool fullscreen = false;      // the window starts in full screen
     std::string settingsDir;      // --settings DIR ("" = the usual choice)
     bool answered = false;        // --help or --version printed: end with 0
+    std::string record;           // window: write the session as a script ("" = no)
 };
 
 // Parses the command line. Returns 0 on success; otherwise prints the reason
@@ -170,9 +171,13 @@ bool I_MakeSettingsDir();
 
 // A key going down or up: the handler gets the set-1 bytes (0xE0 first for
 // an enhanced key). A down for a key already down is dropped, as the
-// platform's key repeat is.
+// platform's key repeat is. Each key and button changes at most once in
+// 32 ms of program time: a later change waits, and all after it too, in
+// order, until a pump or input finds its time come (a tap too quick for
+// the game's polling is still seen).
 void I_InjectKey(uint8_t makecode, bool enhanced, bool down);
 // The player moving the mouse to screen pixel (x, y); the ranges apply.
 void I_InjectMouseMove(int x, int y);
-// A mouse button (0 left, 1 right) going down or up at the current position.
+// A mouse button (0 left, 1 right) going down or up; its press or release
+// is recorded where the pointer is when it reaches the game (queued as keys).
 void I_InjectMouseButton(int button, bool down);

@@ -20,7 +20,14 @@
 //   snap FILE          write page 0 as a PNG (relative to the current
 //                      directory); a snapshot that cannot be written ends
 //                      the run with status 1
+//   seed N             the boards' generator starts from N (0..4294967295),
+//                      as --seed N does; --seed on the command line wins.
+//                      At most once, anywhere in the script
 //   # ...              a comment, to the end of the line; blank lines are fine
+//
+// `pimbly --record FILE` writes a script of this form from a session in the
+// window: its seed, then every input with `wait` lines for the program time
+// between them, and a `snap` for each F12.
 //
 // NAME is a key's name as the game shows it ("A", "Enter", "Backspc",
 // "F1", "Space", "Up", "Pg Up", "Keypad*", ...; case does not matter),
@@ -73,6 +80,8 @@ struct Event {
 std::vector<Event> events;
 std::size_t nextEvent = 0;
 std::string scriptLabel;
+bool haveSeed = false;
+unsigned seedValue = 0;
 
 bool SameText(const std::string &a, const char *b)
 {
@@ -190,6 +199,17 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
         int button = cmd[0] == 'r' && cmd != "release" ? 1 : 0;
         bool down = cmd == "press" || cmd == "rpress";
         add(*t, down ? Op::ButtonDown : Op::ButtonUp, button);
+    } else if (cmd == "seed") {
+        if (!(err = argCount(1)).empty())
+            return err;
+        if (haveSeed)
+            return "a second 'seed'";
+        const std::string &n = w[1];
+        if (n.empty() || n.size() > 10 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; })
+            || std::stoull(n) > 0xFFFFFFFFull)
+            return "bad seed '" + n + "' (0..4294967295)";
+        haveSeed = true;
+        seedValue = unsigned(std::stoull(n));
     } else if (cmd == "snap") {
         if (!(err = argCount(1)).empty())
             return err;
@@ -248,6 +268,32 @@ bool Script_KeyCode(const std::string &name, uint8_t *code, bool *enhanced)
         }
     }
     return false;
+}
+
+std::string Script_KeyName(uint8_t code, bool enhanced)
+{
+    std::string name;
+    if (code == 0x2A)
+        name = "LShift";
+    else if (code == 0x36)
+        name = "RShift";
+    else if (code < 89 && KEYNAMES[code])
+        name = KEYNAMES[code];
+    uint8_t back;
+    bool e;
+    // A name the table has twice reads back as the first: use the number.
+    if (name.empty() || !Script_KeyCode(name, &back, &e) || back != code) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", code & 0x7F);
+        name = hex;
+    }
+    return enhanced ? "E0:" + name : name;
+}
+
+bool Script_Seed(unsigned *seed)
+{
+    *seed = seedValue;
+    return haveSeed;
 }
 
 int Script_LoadText(const std::string &text, const std::string &label)
@@ -320,4 +366,6 @@ void Script_Clear()
 {
     events.clear();
     nextEvent = 0;
+    haveSeed = false;
+    seedValue = 0;
 }

@@ -11,6 +11,10 @@
 // A click in the window holds the mouse (relative mode; the title says how
 // to release it); losing the focus releases it too. While free, the
 // game's pointer follows the desktop's cursor over the window.
+//
+// Letter and digit keys act by the character printed on them (the layout's
+// symbol), as the US key bearing it; every other key by its position.
+// When nothing is due the pump sleeps until the next clock tick or input.
 #include <SDL.h>
 
 #include <algorithm>
@@ -27,12 +31,32 @@
 
 namespace {
 const char *const TITLE = "Pimbly";
-const char *const TITLE_HELD = "Pimbly \xE2\x80\x94 Ctrl+F10 releases the mouse";
+// Plain ASCII: window managers without a UTF-8 locale mangle anything else.
+const char *const TITLE_HELD = "Pimbly - Ctrl+F10 releases the mouse";
 constexpr long PRESENT_EVERY_MS = 16;
-constexpr long POLL_EVERY_MS = 4;  // how often the pump asks for new events
-constexpr int IDLE_PUMPS_PER_SLEEP = 4;
+constexpr long POLL_EVERY_MS = 4;  // how often a busy pump asks for new events
+// Pumps a polling loop gets after a tick or an input before an idle pump
+// sleeps: more than a whole pass of the busiest loop (the main menu's,
+// about 20 pumps).
+constexpr int FREE_PUMPS = 32;
+// Recording: how far program time may run ahead of real time.
+constexpr long RECORD_AHEAD_MS = 20;
 
 const auto clockOrigin = std::chrono::steady_clock::now();
+
+long RealNow()
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                      - clockOrigin)
+                    .count());
+}
+
+// While recording, program time is counted as headless counts it (1 ms a
+// pump, a pause its length), kept from running ahead of real time: the
+// replay then meets every input at the same point of the game's run.
+bool recording = false;
+long programMs = 0;
+long recordOrigin = 0;  // real time at which program time 0 began
 
 SDL_Window *window = nullptr;
 SDL_Renderer *renderer = nullptr;
@@ -44,6 +68,9 @@ bool fullscreen = false;
 bool held = false;       // relative mouse mode
 bool redraw = true;      // the window needs a present whatever page 0 holds
 long lastCheck = -PRESENT_EVERY_MS;
+long lastPresent = -PRESENT_EVERY_MS;
+long lastPoll = -POLL_EVERY_MS;  // when the display server was last asked for events
+int sizeBefore[2], sizeSet[2];  // F9: the size before the last toggle, and the one it set
 long presents = 0;
 uint8_t shownScreen[SCREENBYTES];
 uint8_t shownPalette[256 * 3];
@@ -131,6 +158,45 @@ KeyCode Set1(SDL_Scancode sc)
     }
 }
 
+// The US key bearing an unshifted punctuation mark, for a layout that puts
+// one where the US keyboard has a letter (AZERTY's comma at M): that key
+// must not act as the letter.
+uint8_t UsPunctuationKey(SDL_Keycode sym)
+{
+    switch (sym) {
+    case '-': return 0x0C;
+    case '=': return 0x0D;
+    case '[': return 0x1A;
+    case ']': return 0x1B;
+    case ';': return 0x27;
+    case '\'': return 0x28;
+    case '`': return 0x29;
+    case '\\': return 0x2B;
+    case ',': return 0x33;
+    case '.': return 0x34;
+    case '/': return 0x35;
+    default: return 0;
+    }
+}
+
+// The key as the game knows it: a letter or digit by its symbol, any other
+// key by its position.
+KeyCode GameKey(const SDL_Keysym &ks)
+{
+    uint8_t code;
+    bool keypad = ks.scancode >= SDL_SCANCODE_KP_DIVIDE && ks.scancode <= SDL_SCANCODE_KP_PERIOD;
+    if (!keypad && ks.sym >= 0 && ks.sym < 128 && Platform_UsKeyForChar(int(ks.sym), &code))
+        return {code, false};
+    if (ks.scancode >= SDL_SCANCODE_A && ks.scancode <= SDL_SCANCODE_Z)
+        if (uint8_t mark = UsPunctuationKey(ks.sym))
+            return {mark, false};
+    return Set1(ks.scancode);
+}
+
+// What each key's press became, so that its release matches it even if the
+// layout changed in between.
+KeyCode pressedAs[SDL_NUM_SCANCODES];
+
 // ---- Picture ------------------------------------------------------------
 
 // The size of what we draw into: the renderer's output or the window's
@@ -194,6 +260,36 @@ void FitWindow()
     SDL_SetWindowSize(window, SCREENWIDTH * scale, (aspect ? 240 : SCREENHEIGHT) * scale);
 }
 
+// F9: the same width at the other shape; a second F9 gives back the size
+// from before the first, unless the window was resized in between.
+void ToggleAspect()
+{
+    aspect = !aspect;
+    if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED))
+        return;
+    int w, h;
+    SDL_GetWindowSize(window, &w, &h);
+    int fh = aspect ? 240 : SCREENHEIGHT;
+    int nw = w, nh = (w * fh + SCREENWIDTH / 2) / SCREENWIDTH;
+    if (w == sizeSet[0] && h == sizeSet[1] && sizeBefore[0] > 0) {
+        nw = sizeBefore[0];
+        nh = sizeBefore[1];
+    } else {
+        SDL_Rect usable;
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0 && nh > usable.h
+            && usable.h > 0) {
+            nh = usable.h;
+            nw = nh * SCREENWIDTH / fh;
+        }
+    }
+    sizeBefore[0] = w;
+    sizeBefore[1] = h;
+    sizeSet[0] = nw;
+    sizeSet[1] = nh;
+    SDL_SetWindowSize(window, nw, nh);
+}
+
 // Page 0 through a palette already in the target's pixel format.
 void ConvertRows(const uint32_t *lut, uint8_t *pixels, int pitch)
 {
@@ -251,14 +347,97 @@ void ScaleRow(const uint32_t *lut, const uint8_t *src, uint32_t *row, int width)
         row[x] = lut[src[x * SCREENWIDTH / width]];
 }
 
-// Without one: scale straight into the window's surface, each source row
-// expanded once and repeated by copying.
-void PresentBySurface(const uint8_t *pal)
+// The part of source rows first..last that differs from what is shown
+// (source pixels, inclusive); false when none does.
+struct Band {
+    int x0, y0, x1, y1;
+};
+bool ChangedBand(int first, int last, Band *b)
 {
+    b->y0 = -1;
+    b->x0 = SCREENWIDTH;
+    b->x1 = -1;
+    for (int y = first; y <= last; ++y) {
+        const uint8_t *now = I_Screen + y * SCREENWIDTH, *shown = shownScreen + y * SCREENWIDTH;
+        if (!std::memcmp(now, shown, SCREENWIDTH))
+            continue;
+        if (b->y0 < 0)
+            b->y0 = y;
+        b->y1 = y;
+        int x = 0, end = SCREENWIDTH - 1;
+        while (now[x] == shown[x])
+            ++x;
+        while (now[end] == shown[end])
+            --end;
+        b->x0 = std::min(b->x0, x);
+        b->x1 = std::max(b->x1, end);
+    }
+    return b->y0 >= 0;
+}
+
+// Draws one band at a whole scale into frame `r` of the surface; returns
+// the window pixels it covers.
+SDL_Rect DrawBand(SDL_Surface *s, const SDL_Rect &r, int scale, const uint32_t *lut, const Band &band)
+{
+    int width = (band.x1 - band.x0 + 1) * scale;
+    uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + (r.x + band.x0 * scale) * 4;
+    int top = -1, bottom = -1, lastRow = -1;
+    for (int y = band.y0 * r.h / SCREENHEIGHT; y < r.h; ++y) {
+        int sy = y * SCREENHEIGHT / r.h;
+        if (sy > band.y1)
+            break;
+        if (sy < band.y0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        uint8_t *row = base + y * s->pitch;
+        if (sy == lastRow) {
+            std::memcpy(row, row - s->pitch, std::size_t(width) * 4);
+        } else {
+            uint32_t *out = reinterpret_cast<uint32_t *>(row);
+            const uint8_t *src = I_Screen + sy * SCREENWIDTH;
+            for (int x = band.x0; x <= band.x1; ++x, out += scale)
+                std::fill_n(out, scale, lut[src[x]]);
+            lastRow = sy;
+        }
+    }
+    return SDL_Rect{r.x + band.x0 * scale, r.y + top, width, bottom - top + 1};
+}
+
+// Without one: scale straight into the window's surface, each source row
+// expanded once and repeated by copying. With only page 0 changed (the
+// palette and the window as before) and whole pixels, only the changed
+// parts are drawn and sent, a band for each strip of rows: an idle
+// screen's small changes (the main menu's board) stay cheap.
+void PresentBySurface(const uint8_t *pal, bool whole)
+{
+    constexpr int STRIP_ROWS = 10;
     SDL_Surface *s = SDL_GetWindowSurface(window);
     if (!s)
         return;
     SDL_Rect r = FrameRect();
+    int scale = r.w / SCREENWIDTH;
+    if (!whole && s->format->BytesPerPixel == 4 && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i)
+            lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
+                                uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+        if (SDL_MUSTLOCK(s))
+            SDL_LockSurface(s);
+        SDL_Rect rects[SCREENHEIGHT / STRIP_ROWS];
+        int count = 0;
+        for (int y = 0; y < SCREENHEIGHT; y += STRIP_ROWS) {
+            Band band;
+            if (ChangedBand(y, y + STRIP_ROWS - 1, &band))
+                rects[count++] = DrawBand(s, r, scale, lut, band);
+        }
+        if (SDL_MUSTLOCK(s))
+            SDL_UnlockSurface(s);
+        if (count)
+            SDL_UpdateWindowSurfaceRects(window, rects, count);
+        return;
+    }
     Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
     SDL_Rect borders[4] = {{0, 0, s->w, r.y},
                            {0, r.y + r.h, s->w, s->h - r.y - r.h},
@@ -306,23 +485,30 @@ void Present()
         }
         PresentByRenderer(lut);
     } else {
-        PresentBySurface(pal);
+        PresentBySurface(pal, redraw || std::memcmp(shownPalette, pal, sizeof shownPalette));
     }
     std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
     std::memcpy(shownPalette, pal, sizeof shownPalette);
     redraw = false;
+    lastPresent = RealNow();
     ++presents;
+}
+
+// Page 0 or the palette moved on since the last present.
+bool Dirty()
+{
+    return redraw || std::memcmp(shownScreen, I_Screen, sizeof shownScreen)
+           || std::memcmp(shownPalette, I_Palette(), sizeof shownPalette);
 }
 
 // At most every PRESENT_EVERY_MS: present if page 0 or the palette moved on.
 bool PresentIfDue()
 {
-    long now = Sdl_Now();
+    long now = RealNow();
     if (now - lastCheck < PRESENT_EVERY_MS)
         return false;
     lastCheck = now;
-    if (!redraw && !std::memcmp(shownScreen, I_Screen, sizeof shownScreen)
-        && !std::memcmp(shownPalette, I_Palette(), sizeof shownPalette))
+    if (!Dirty())
         return false;
     Present();
     return true;
@@ -337,9 +523,10 @@ void Snapshot()
         std::error_code ec;
         if (std::filesystem::exists(path, ec) || ec)
             continue;
-        if (I_MakeSettingsDir() && I_WriteSnapshot(path.c_str()))
+        if (I_MakeSettingsDir() && I_WriteSnapshot(path.c_str())) {
             std::fprintf(stderr, "pimbly: wrote %s\n", path.c_str());
-        else
+            Record_Snap(name);
+        } else
             std::fprintf(stderr, "pimbly: cannot write %s\n", path.c_str());
         return;
     }
@@ -405,8 +592,7 @@ bool WindowKey(const SDL_KeyboardEvent &key)
     if (!mine || key.type != SDL_KEYDOWN || key.repeat)
         return mine;
     if (sc == SDL_SCANCODE_F9) {
-        aspect = !aspect;
-        FitWindow();
+        ToggleAspect();
     } else if (sc == SDL_SCANCODE_F12) {
         Snapshot();
     } else if (sc == SDL_SCANCODE_F10) {
@@ -425,14 +611,30 @@ void HandleEvent(const SDL_Event &e)
     case SDL_QUIT:
         Platform_RequestQuit();
         break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (WindowKey(e.key))
-            break;
-        KeyCode k = Set1(e.key.keysym.scancode);
+    case SDL_KEYDOWN: {
         // Key repeat arrives as more downs: the game must not see them.
-        if (k.code && !(e.type == SDL_KEYDOWN && e.key.repeat))
-            I_InjectKey(k.code, k.enhanced, e.type == SDL_KEYDOWN);
+        if (WindowKey(e.key) || e.key.repeat)
+            break;
+        KeyCode k = GameKey(e.key.keysym);
+        if (e.key.keysym.scancode < SDL_NUM_SCANCODES)
+            pressedAs[e.key.keysym.scancode] = k;
+        if (k.code)
+            I_InjectKey(k.code, k.enhanced, true);
+        break;
+    }
+    case SDL_KEYUP: {
+        // Every release goes on, even inside one of the window's own
+        // combinations (Enter let go while Alt is down): a key whose press
+        // reached the game must come up. A release of a key the game never
+        // saw go down is dropped below.
+        SDL_Scancode sc = e.key.keysym.scancode;
+        KeyCode k = GameKey(e.key.keysym);
+        if (sc < SDL_NUM_SCANCODES && pressedAs[sc].code) {
+            k = pressedAs[sc];
+            pressedAs[sc] = KeyCode{0, false};
+        }
+        if (k.code)
+            I_InjectKey(k.code, k.enhanced, false);
         break;
     }
     case SDL_MOUSEMOTION:
@@ -498,6 +700,7 @@ bool OpenWindow()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our own end the program in order
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the pump paces the frames
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");  // an idle pump must find nothing
     // The window's surface straight to the display server (shared memory on
     // X11), not through a GL texture that software GL would draw.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -510,6 +713,8 @@ bool OpenWindow()
     }
     aspect = true;
     fullscreen = I_Options().fullscreen;
+    sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
+    std::fill(std::begin(pressedAs), std::end(pressedAs), KeyCode{0, false});
     int scale = DesktopScale();
     window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * scale,
                               (aspect ? 240 : SCREENHEIGHT) * scale,
@@ -584,11 +789,13 @@ int Sdl_SetVideoMode(int mode)
     return mode;
 }
 
-long Sdl_Now()
+long Sdl_Now() { return recording ? programMs : RealNow(); }
+
+void Sdl_StartClock(bool record)
 {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
-                                                                      - clockOrigin)
-                    .count());
+    recording = record;
+    programMs = 0;
+    recordOrigin = RealNow();
 }
 
 namespace {
@@ -600,8 +807,7 @@ bool PumpOnce()
         // Asking the display server costs a system call or two; a few ms
         // between asks is still quicker than any player. What is already
         // queued is taken every time.
-        static long lastPoll = -POLL_EVERY_MS;
-        long now = Sdl_Now();
+        long now = RealNow();
         if (now - lastPoll >= POLL_EVERY_MS) {
             lastPoll = now;
             SDL_PumpEvents();
@@ -616,34 +822,119 @@ bool PumpOnce()
     Platform_CheckQuit();
     return happened;
 }
+
+// Only a real display server can wake a wait; the others are asked in
+// turn, so a wait there is a plain sleep.
+bool CanWait()
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"));
+}
+
+// Sleeps up to `ms` (real time) or until an input event arrives; first
+// shows a changed page 0, or wakes when it may be shown.
+void Nap(long ms)
+{
+    if (window && Dirty()) {
+        long wait = lastPresent + PRESENT_EVERY_MS - RealNow();
+        if (wait <= 0) {
+            Present();
+            lastCheck = RealNow();
+        } else {
+            ms = std::min(ms, wait);
+        }
+    }
+    if (ms <= 0)
+        return;
+    if (window && CanWait()) {
+        SDL_WaitEventTimeout(nullptr, int(ms));  // leaves the event for PumpOnce
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        SDL_PumpEvents();
+    }
+    // Both asked the server just now, and nothing was drawn while asleep:
+    // what the game draws on waking is shown by the next nap or check.
+    lastPoll = lastCheck = RealNow();
+}
+
+// Real ms until the program clock's next tick.
+long UntilNextTick(long now)
+{
+    long next = (now * 182 / 10000 + 1) * 10000;
+    next = (next + 181) / 182;
+    return std::max(1L, next - now);
+}
+
+void RecordingPump()
+{
+    ++programMs;
+    PumpOnce();
+    long ahead = programMs - (RealNow() - recordOrigin);
+    if (ahead > RECORD_AHEAD_MS)
+        Nap(ahead);
+}
 }  // namespace
 
 void Sdl_Pump()
 {
-    // The game's loops pump many times a pass (every mouse read does), so
-    // an idle pump sleeps only every IDLE_PUMPS_PER_SLEEP-th time, for that
-    // many ms: the same pace as a 1 ms nap each time, with a quarter of the
-    // wake-ups.
-    static int idlePumps = 0;
-    if (PumpOnce()) {
-        idlePumps = 0;
+    if (recording) {
+        RecordingPump();
         return;
     }
-    if (++idlePumps >= IDLE_PUMPS_PER_SLEEP) {
-        idlePumps = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_PUMPS_PER_SLEEP));
+    // Between ticks and inputs nothing the game sees can change: once its
+    // loop has had FREE_PUMPS pumps to act on the last one, an idle pump
+    // sleeps until the next.
+    static int freePumps = 0;
+    static long lastTick = -1, lastDelivered = 0;
+    bool happened = PumpOnce();
+    // A held key or button change that went on is news as much as an event.
+    if (Platform_InputDelivered() != lastDelivered) {
+        lastDelivered = Platform_InputDelivered();
+        happened = true;
     }
+    long now = RealNow();
+    long tick = Platform_TickTime(now);
+    long inputDue = Platform_InputDueIn();
+    if (happened || inputDue == 0 || tick != lastTick) {
+        lastTick = tick;
+        freePumps = 0;
+        return;
+    }
+    if (++freePumps < FREE_PUMPS)
+        return;
+    freePumps = 0;
+    long wake = UntilNextTick(now);
+    Nap(inputDue > 0 ? std::min(wake, inputDue) : wake);
 }
 
 void Sdl_Delay(unsigned ms)
 {
-    long until = Sdl_Now() + long(ms);
+    if (recording) {
+        if (ms == 0) {
+            PumpOnce();
+            return;
+        }
+        // Program time goes to each moment of the pause as real time does,
+        // and ends exactly `ms` later.
+        long from = programMs, realFrom = RealNow();
+        for (;;) {
+            long elapsed = RealNow() - realFrom;
+            programMs = from + std::clamp(elapsed, 1L, long(ms));
+            PumpOnce();
+            if (elapsed >= long(ms))
+                break;
+            Nap(long(ms) - elapsed);
+        }
+        programMs = from + long(ms);
+        return;
+    }
+    long until = RealNow() + long(ms);
     for (;;) {
         PumpOnce();
-        long left = until - Sdl_Now();
+        long left = until - RealNow();
         if (left <= 0)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, POLL_EVERY_MS)));
+        Nap(left);
     }
 }
 

@@ -1,0 +1,148 @@
+// test_record.cpp — what --record writes and what the script runner reads
+// back of it: key names, the seed line, the input with its program times.
+#include "test_game_harness.h"
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+using namespace game;
+
+namespace {
+
+TEST(Record, EveryKeyNameReadsBackAsItsKey)
+{
+    for (int code = 1; code < 0x80; ++code)
+        for (bool enhanced : {false, true}) {
+            std::string name = Script_KeyName(uint8_t(code), enhanced);
+            uint8_t back = 0;
+            bool e = !enhanced;
+            ASSERT_TRUE(Script_KeyCode(name, &back, &e)) << name;
+            EXPECT_EQ(back, code) << name;
+            EXPECT_EQ(e, enhanced) << name;
+        }
+    EXPECT_EQ(Script_KeyName(0x1E, false), "A");
+    EXPECT_EQ(Script_KeyName(0x48, true), "E0:Up");
+    EXPECT_EQ(Script_KeyName(0x2A, false), "LShift");
+}
+
+TEST(Record, SeedLines)
+{
+    struct Case {
+        const char *text;
+        int status;
+        bool seeded;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"wait 5\n", 0, false, 0},
+        {"seed 0\n", 0, true, 0},
+        {"wait 5\nseed 4294967295 # the largest\nkey A tap\n", 0, true, 4294967295u},
+        {"seed 4294967296\n", 2, false, 0},
+        {"seed -1\n", 2, false, 0},
+        {"seed 12ab\n", 2, false, 0},
+        {"seed\n", 2, false, 0},
+        {"seed 1 2\n", 2, false, 0},
+        {"seed 1\nseed 1\n", 2, false, 0},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Script_LoadText(c.text, "t.txt"), c.status) << c.text;
+        testing::internal::GetCapturedStderr();
+        unsigned seed = 99;
+        EXPECT_EQ(Script_Seed(&seed), c.seeded) << c.text;
+        if (c.seeded) {
+            EXPECT_EQ(seed, c.seed) << c.text;
+        }
+    }
+    Script_Clear();
+}
+
+// Headless stands in for the window: the recorder writes what reaches the
+// platform, with the program time between as `wait` lines.
+TEST(Record, WritesTheInputWithItsTimes)
+{
+    ScratchDir dir;
+    PlatformOptions opts;
+    opts.headless = true;
+    ASSERT_EQ(I_Init(opts), 0);
+    std::string path = (dir / "rec.txt").string();
+    ASSERT_TRUE(Record_Open(path, 1234));
+    I_Delay(100);
+    I_InjectKey(0x1E, false, true);
+    I_InjectKey(0x1E, false, true);  // key repeat: not written
+    I_Delay(50);
+    I_InjectKey(0x1E, false, false);
+    I_InjectKey(0x48, true, true);
+    I_InjectMouseMove(10, 20);
+    I_InjectMouseMove(10, 20);  // no motion: not written
+    I_InjectMouseButton(0, true);
+    I_InjectMouseButton(0, false);  // at once: written at once, the queue is the game's side
+    I_Delay(7);
+    I_InjectMouseButton(1, true);
+    Record_Snap("shot.png");
+    I_Delay(3);
+    Record_Close();
+    Platform_ReleaseAllKeys();
+    std::string text = ReadFile(dir / "rec.txt");
+    EXPECT_EQ(text.substr(text.find("seed")),
+              "seed 1234\n"
+              "wait 100\nkey A down\n"
+              "wait 50\nkey A up\nkey E0:Up down\nmove 10 20\npress\nrelease\n"
+              "wait 7\nrpress\nsnap shot.png\n"
+              "wait 3\n# end of the session\n");
+    EXPECT_EQ(text.rfind("# ", 0), 0u) << "it opens with a comment";
+    testing::internal::CaptureStderr();
+    int status = Script_LoadText(text, "rec.txt");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    Script_Clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Record_Open((dir / "no/such/dir/rec.txt").string(), 1));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write the recording"), std::string::npos);
+}
+
+int Parse(std::vector<std::string> args, PlatformOptions *opts)
+{
+    args.insert(args.begin(), "pimbly");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    int status = I_ParseArgs(int(args.size()), argv.data(), *opts);
+    testing::internal::GetCapturedStderr();
+    return status;
+}
+
+TEST(Record, CommandLine)
+{
+    PlatformOptions o;
+    ASSERT_EQ(Parse({"--record", "bug.txt", "--seed", "5"}, &o), 0);
+    EXPECT_EQ(o.record, "bug.txt");
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(Parse({"--record"}, &o), 2);
+    EXPECT_EQ(Parse({"--record", ""}, &o), 2);
+    EXPECT_EQ(Parse({"--record", "bug.txt", "--headless"}, &o), 2) << "a recording is of the window";
+    EXPECT_EQ(Parse({"--script", "s.txt", "--record", "bug.txt"}, &o), 2);
+}
+
+// A script's seed line gives the same boards as --seed; the command line wins.
+TEST(Record, TheScriptsSeedChoosesTheBoards)
+{
+    ScratchDir dir;
+    std::string play = StartGameScript() + "snap board.png\n";
+    auto board = [&](const std::string &script, std::vector<std::string> args) {
+        WriteFile(dir / "s.txt", script);
+        args.insert(args.begin(), {"--script", "s.txt"});
+        RunResult run = RunIn(dir.path, PIMBLY_BINARY, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadFile(dir / "board.png");
+    };
+    std::string bySeed12 = board(play, {"--seed", "12"});
+    std::string bySeed13 = board(play, {"--seed", "13"});
+    ASSERT_NE(bySeed12, bySeed13) << "two seeds, two boards";
+    EXPECT_EQ(board("seed 12\n" + play, {}), bySeed12);
+    EXPECT_EQ(board("seed 12\n" + play, {"--seed", "13"}), bySeed13);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// test_window_session.cpp — the real game in a real window on a private
+// Xvfb, driven by real X input (xdotool): a recorded session replays
+// headless to the same snapshot, and on a French keymap the key labelled A
+// saves the settings. Skipped where Xvfb or xdotool is missing.
+#include "test_game_harness.h"
+
+using namespace game;
+
+namespace {
+
+bool Have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            // -noreset: a keymap set by a client that has gone must stay.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        display = ":" + number;
+        return !number.empty();
+    }
+    // A command against this server; its output.
+    std::string Run(const std::string &command) const
+    {
+        std::string out;
+        if (std::FILE *p = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        return out;
+    }
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The game in a window of `x`, in `dir`, until it ends (or is killed).
+struct WindowGame {
+    pid_t pid = -1;
+    WindowGame(const Xvfb &x, const fs::path &dir, const std::vector<std::string> &args)
+    {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(126);
+            setenv("DISPLAY", x.display.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            // The X client libraries keep allocations for the life of the
+            // process; they are not this test's business.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            std::vector<char *> argv{const_cast<char *>(PIMBLY_BINARY)};
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PIMBLY_BINARY, argv.data());
+            _exit(127);
+        }
+    }
+    // The exit status, or -1 when it had to be killed after `seconds`.
+    int Wait(int seconds)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    ~WindowGame()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits for the game's window, then puts the pointer in it: with no window
+// manager the keyboard follows the pointer.
+bool WindowUp(const Xvfb &x)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
+            x.Run("xdotool mousemove 640 500");
+            Pause(800);  // the keyboard is the game's a moment after its window
+            return true;
+        }
+        Pause(50);
+    }
+    return false;
+}
+
+#define NEED_X_TOOLS()                                                    \
+    do {                                                                  \
+        if (!Have("Xvfb") || !Have("xdotool"))                            \
+            GTEST_SKIP() << "needs Xvfb and xdotool for real X input";    \
+    } while (0)
+
+TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
+{
+    NEED_X_TOOLS();
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    ScratchDir played, replayed;
+    WriteFile(played / "game.dat", "3 4\n");
+    WriteFile(replayed / "game.dat", "3 4\n");
+    {
+        WindowGame game(x, played.path, {"--record", "session.txt"});
+        ASSERT_TRUE(WindowUp(x)) << "no window";
+        // Past the title, "Start", two faces by the keyboard, one by a
+        // click (press and release together, as xdotool sends them), a
+        // snapshot, then give up and leave.
+        for (const char *step : {"key space", "key s", "key Right", "key space", "key Down", "key Return",
+                                 "mousemove 200 200 click 1", "key F12", "key b", "key y", "key e"}) {
+            x.Run(std::string("xdotool ") + step);
+            Pause(400);
+        }
+        ASSERT_EQ(game.Wait(30), 0) << ReadFile(played / "stderr.txt");
+    }
+    std::string session = ReadFile(played / "session.txt");
+    ASSERT_NE(session.find("\nseed "), std::string::npos) << session;
+    ASSERT_NE(session.find("\nsnap pimbly-001.png\n"), std::string::npos) << session;
+    Snapshot window = LoadSnapshot(played / "pimbly-001.png");
+    ASSERT_TRUE(HasText(window, 205, 165, "Moves So Far")) << "the snapshot is of the game screen";
+    EXPECT_TRUE(HasText(window, 270, 165, "3")) << "three moves";
+
+    WriteFile(replayed / "session.txt", session);
+    RunResult run = RunIn(replayed.path, PIMBLY_BINARY, {"--script", "session.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(replayed / "pimbly-001.png"), ReadFile(played / "pimbly-001.png"))
+        << "the replay's snapshot differs from the window's";
+}
+
+TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
+{
+    NEED_X_TOOLS();
+    if (!Have("setxkbmap") || !Have("xmodmap"))
+        GTEST_SKIP() << "needs setxkbmap and xmodmap (x11-xkb-utils)";
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    x.Run("setxkbmap fr");
+    // Key code 24 is where the US keyboard has Q; on AZERTY it bears A.
+    std::string map = x.Run("xmodmap -pke");
+    if (map.find("keycode  24 = a A") == std::string::npos || map.find("keycode  38 = q Q") == std::string::npos)
+        GTEST_SKIP() << "the X server did not take the French keymap";
+    ScratchDir dir;
+    WindowGame game(x, dir.path, {"--settings", dir.path.string()});
+    ASSERT_TRUE(WindowUp(x)) << "no window";
+    x.Run("xdotool key space");  // past the title
+    Pause(600);
+    x.Run("xdotool key q");  // the key at the US A position: no meaning on the menu
+    Pause(600);
+    EXPECT_FALSE(fs::exists(dir / "game.dat")) << "the key labelled Q saved the settings";
+    x.Run("xdotool key a");  // key code 24: "Save Settings"
+    Pause(800);
+    EXPECT_TRUE(fs::exists(dir / "game.dat")) << "the key labelled A did not save the settings";
+    EXPECT_TRUE(fs::exists(dir / "mouse.dat"));
+    x.Run("xdotool key e");  // "Exit"
+    EXPECT_EQ(game.Wait(20), 0) << ReadFile(dir / "stderr.txt");
+}
+
+}  // namespace
