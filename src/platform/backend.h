@@ -60,6 +60,11 @@ void Platform_ReleaseAllKeys();
 // position instead. Lets a key act by the letter printed on it.
 bool Platform_UsKeyForChar(int ch, uint8_t *makecode);
 
+// ---- PNG without libpng (pngstore.cpp) -------------------------------------
+// A width x height 8-bit indexed PNG of `pixels` with a 256-entry palette of
+// 6-bit components, uncompressed: the file's bytes.
+std::string Png_StoredIndexed(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
+
 // ---- Script runner (script.cpp) ------------------------------------------
 // Reads and checks a whole script; 0 or the exit status after a message.
 int Script_Load(const std::string &path);
