@@ -599,7 +599,7 @@ int WriteSettings()
         return 0;
     int ok = WriteSettingsFile(I_SettingsPath("game.dat").c_str(), boardsize, steps);
     SyncDirectory();
-    return ok;
+    return I_SettingsSaved() && ok;  // a browser's storage takes them only now
 }
 
 void Save()

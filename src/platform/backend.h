@@ -43,6 +43,29 @@ void Sdl_PresentNow();
 // Frames presented since the window opened.
 long Sdl_PresentCount();
 
+// ---- Browser backend (web.cpp, only in the Emscripten build) -----------------
+int Web_SetVideoMode(int mode);
+long Web_Now();
+void Web_Pump();
+void Web_Delay(unsigned ms);
+void Web_Shutdown();
+
+// The window the game runs in: SDL's on the desktop, the page's canvas in
+// a browser.
+#ifdef __EMSCRIPTEN__
+inline int Window_SetVideoMode(int mode) { return Web_SetVideoMode(mode); }
+inline long Window_Now() { return Web_Now(); }
+inline void Window_Pump() { Web_Pump(); }
+inline void Window_Delay(unsigned ms) { Web_Delay(ms); }
+inline void Window_Shutdown() { Web_Shutdown(); }
+#else
+inline int Window_SetVideoMode(int mode) { return Sdl_SetVideoMode(mode); }
+inline long Window_Now() { return Sdl_Now(); }
+inline void Window_Pump() { Sdl_Pump(); }
+inline void Window_Delay(unsigned ms) { Sdl_Delay(ms); }
+inline void Window_Shutdown() { Sdl_Shutdown(); }
+#endif
+
 // ---- Mouse layer (mouselayer.cpp) ------------------------------------------
 // Relative motion in screen pixels at the desktop's own speed; the layer
 // scales it by the set sensitivity and keeps the fractions.

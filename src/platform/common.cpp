@@ -45,7 +45,11 @@ void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
 int I_Init(const PlatformOptions &opts)
 {
     options = opts;
+#ifdef __EMSCRIPTEN__
+    useWindow = true;  // the page's backend runs a script on the virtual clock itself
+#else
     useWindow = !opts.headless;
+#endif
     quitRequested = 0;
     std::memset(keyDown, 0, sizeof keyDown);
     Script_Clear();
@@ -65,7 +69,7 @@ const PlatformOptions &I_Options() { return options; }
 int I_SetVideoMode(int mode)
 {
     if (useWindow)
-        return Sdl_SetVideoMode(mode);
+        return Window_SetVideoMode(mode);
     if (mode != 0x13)
         std::memset(I_Screen, 0, sizeof I_Screen);
     return mode;
@@ -93,7 +97,7 @@ long Platform_TickTime(long ms)
 void I_Pump()
 {
     if (useWindow)
-        Sdl_Pump();
+        Window_Pump();
     else
         Headless_Pump();
 }
@@ -101,13 +105,13 @@ void I_Pump()
 long I_Clock()
 {
     I_Pump();
-    return Platform_TickTime(useWindow ? Sdl_Now() : Headless_Now());
+    return Platform_TickTime(useWindow ? Window_Now() : Headless_Now());
 }
 
 void I_Delay(unsigned ms)
 {
     if (useWindow)
-        Sdl_Delay(ms);
+        Window_Delay(ms);
     else
         Headless_Delay(ms);
 }
@@ -170,4 +174,4 @@ void Platform_CheckQuit()
         I_Exit(0);
 }
 
-void Backend_Shutdown() { Sdl_Shutdown(); }
+void Backend_Shutdown() { Window_Shutdown(); }

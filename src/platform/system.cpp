@@ -82,3 +82,7 @@ std::string I_FindDataFile(const char *name)
 std::string I_SettingsPath(const char *name) { return name ? name : ""; }
 
 bool I_MakeSettingsDir() { return true; }
+
+#ifndef __EMSCRIPTEN__  // the browser's is in web.cpp
+bool I_SettingsSaved() { return true; }
+#endif
