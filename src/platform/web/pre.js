@@ -61,3 +61,12 @@ Module['onAbort'] = function (what) {
 };
 Module['print'] = (text) => console.log(text);
 Module['printErr'] = (text) => console.warn(text);
+// exit() unwinds by throwing; once onExit has told the page, that is not an error.
+window.addEventListener('unhandledrejection', (e) => {
+  if (e.reason && e.reason.name === 'ExitStatus')
+    e.preventDefault();
+});
+window.addEventListener('error', (e) => {
+  if (e.error && e.error.name === 'ExitStatus')
+    e.preventDefault();
+});
