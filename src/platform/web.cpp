@@ -14,6 +14,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -42,6 +43,18 @@ uint8_t seenScreen[SCREENBYTES];   // page 0 at the last pump
 uint8_t rgba[SCREENBYTES * 4];
 
 bool Scripted() { return !I_Options().script.empty(); }
+
+// Input the page's events queued for the pump to hand to the game.
+enum class In { Key, Move, MoveBy, Button, LetGo };
+
+struct Input {
+    In kind;
+    int a, b, c;
+    double dx, dy;
+};
+
+std::vector<Input> inputs;
+
 
 // ---- The page's side ------------------------------------------------------
 
@@ -140,6 +153,8 @@ void PresentIfChanged()
 // (0: just one turn of its event loop); input ends the sleep early.
 void Sleep(double ms)
 {
+    if (!inputs.empty())
+        ms = 0;  // input is waiting: only let the page draw
     PresentIfChanged();
     JsSleep(ms);
     lastYield = emscripten_get_now();
@@ -153,28 +168,33 @@ void YieldIfDue()
 
 // ---- Input: queued by the page's events, handed to the game by the pump ----
 
-enum class In { Key, Move, MoveBy, Button, LetGo };
-
-struct Input {
-    In kind;
-    int a, b, c;
-    double dx, dy;
-};
-
-std::vector<Input> inputs;
-
 void Queue(const Input &in)
 {
     inputs.push_back(in);
     JsWake();
 }
 
+// Hands the queued input to the game, up to a release of a key or button
+// that went down in the same call: the rest waits for the next pump, so
+// that even a press with no length is seen down.
 bool Drain()
 {
     if (inputs.empty())
         return false;
-    std::vector<Input> now;
-    now.swap(inputs);
+    std::size_t n = 0;
+    std::vector<int> downs;  // keys (code, +128 enhanced) and buttons (-1 - button) pressed here
+    for (; n < inputs.size(); ++n) {
+        const Input &in = inputs[n];
+        int id = in.kind == In::Key ? in.a + (in.b ? 128 : 0) : in.kind == In::Button ? -1 - in.a : 1000;
+        bool down = in.kind == In::Key ? in.c != 0 : in.kind == In::Button && in.b != 0;
+        bool up = (in.kind == In::Key && !in.c) || (in.kind == In::Button && !in.b);
+        if (up && std::find(downs.begin(), downs.end(), id) != downs.end())
+            break;
+        if (down)
+            downs.push_back(id);
+    }
+    std::vector<Input> now(inputs.begin(), inputs.begin() + long(n));
+    inputs.erase(inputs.begin(), inputs.begin() + long(n));
     for (const Input &in : now) {
         switch (in.kind) {
         case In::Key: I_InjectKey(uint8_t(in.a), in.b != 0, in.c != 0); break;

@@ -25,6 +25,7 @@ if (!webDir || !nativeBin) {
 }
 const SEED = 7;
 const BOARD = 3, CELL = 66;  // the default 3x3 board, as the desktop tests have it
+const HOLD_MS = 80;  // how long a key, button or finger stays down
 const IDLE_CPU_LIMIT = 0.10;  // a generous bound on a shared machine; the target is 1 %
 
 let failures = 0;
@@ -86,6 +87,23 @@ async function canvasPixels(page) {
 async function pagePoint(page, x, y) {
   const box = await page.locator('#canvas').boundingBox();
   return { x: box.x + (x + 0.5) * box.width / 320, y: box.y + (y + 0.5) * box.height / 200 };
+}
+
+// A key as a player types it: down for a moment, then up. (A press of no
+// length at all may fall between two looks of the game's loop.)
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(HOLD_MS);
+  await page.keyboard.up(key);
+}
+
+// A finger on the screen for a moment, through the browser's touch events.
+async function touchTap(page, x, y) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  await page.waitForTimeout(HOLD_MS);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
 }
 
 // Polls until `test(pixels)` holds or `ms` pass; the last pixels.
@@ -213,13 +231,13 @@ async function realInput(context, base, native) {
   // The title: its text is up once the canvas is no longer dark.
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   await page.waitForTimeout(500);
-  await page.keyboard.press('Space');
+  await tap(page, 'Space');
   // The main menu's panel (right of the board) is still: the desktop's own.
   let px = await waitForCanvas(page, (p) => regionDiff(p, menu, 200, 0, 319, 199) === 0);
   check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'a key passes the title: the main menu\'s panel is shown');
   check(allInPalette(px, menu.palette), 'every canvas pixel is a colour of the palette');
 
-  await page.keyboard.press('s');
+  await tap(page, 's');
   const p = await pagePoint(page, 300, 70);
   await page.mouse.move(p.x, p.y);  // the pointer where the desktop run left it
   px = await waitForCanvas(page, (q) => regionDiff(q, game, 200, 0, 319, 199) === 0);
@@ -228,13 +246,13 @@ async function realInput(context, base, native) {
   check(start !== null, `the board reads off the canvas: ${JSON.stringify(start)}`);
 
   const face = await pagePoint(page, CELL / 2, CELL / 2);  // the top-left face
-  await page.mouse.click(face.x, face.y);
+  await page.mouse.click(face.x, face.y, { delay: HOLD_MS });
   const afterClick = clicked(start, 0, 0);
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterClick), 5000);
   check(same(boardOf(px, game.palette), afterClick), 'a mouse click flips the top-left face and its neighbours');
 
   const other = await pagePoint(page, 2 * CELL + CELL / 2, 2 * CELL + CELL / 2);  // bottom right
-  await page.touchscreen.tap(other.x, other.y);
+  await touchTap(page, other.x, other.y);
   const afterTap = clicked(afterClick, 2, 2);
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterTap), 5000);
   check(same(boardOf(px, game.palette), afterTap), 'a touch tap flips the bottom-right face and its neighbours');
@@ -247,13 +265,13 @@ async function realInput(context, base, native) {
 async function settingsSurviveReload(page) {
   console.log('# saved settings survive a reload');
   // Back to the main menu ("Are you sure": yes), board size 4, save.
-  await page.keyboard.press('b');
+  await tap(page, 'b');
   await page.waitForTimeout(500);
-  await page.keyboard.press('y');
+  await tap(page, 'y');
   await page.waitForTimeout(1000);
   for (const key of ['b', '4', 'Enter'])
-    await page.keyboard.press(key), await page.waitForTimeout(150);
-  await page.keyboard.press('a');
+    await tap(page, key), await page.waitForTimeout(150);
+  await tap(page, 'a');
   await page.waitForTimeout(2500);
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.FS && Module.calledRun, null, { timeout: 20000 });
@@ -267,7 +285,7 @@ async function settingsSurviveReload(page) {
   const native = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\n', { 'game.dat': saved });
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   await page.waitForTimeout(500);
-  await page.keyboard.press('Space');
+  await tap(page, 'Space');
   const menu = native['menu.png'];
   const px = await waitForCanvas(page, (p) => regionDiff(p, menu, 200, 0, 319, 199) === 0);
   check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'after the reload the menu shows the saved board size');
