@@ -26,7 +26,8 @@
 
 namespace {
 constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
-constexpr int IDLE_PUMPS_PER_TICK = 8;  // a loop's pass may pump several times
+constexpr int IDLE_PUMPS_PER_TICK = 64;  // a pass of a menu loop pumps a dozen times
+constexpr double MIN_HOLD_MS = 60;  // the shortest press the game is shown
 
 const double clockOrigin = emscripten_get_now();
 bool showing = false;  // mode 0x13 is on: the canvas shows page 0
@@ -39,10 +40,28 @@ long idleTick = -1;
 uint8_t shownScreen[SCREENBYTES];  // what the canvas has
 uint8_t shownPalette[256 * 3];
 bool shownValid = false;
-uint8_t seenScreen[SCREENBYTES];   // page 0 at the last pump
+uint8_t seenScreen[SCREENBYTES];   // page 0 when the pump last looked
 uint8_t rgba[SCREENBYTES * 4];
 
 bool Scripted() { return !I_Options().script.empty(); }
+
+// memcmp here is a byte loop, and the pump compares page 0 on every pass:
+// eight bytes at a time is several times quicker.
+bool SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // Input the page's events queued for the pump to hand to the game.
 enum class In { Key, Move, MoveBy, Button, LetGo };
@@ -143,18 +162,20 @@ void PresentIfChanged()
 {
     if (!showing)
         return;
-    if (shownValid && !std::memcmp(shownScreen, I_Screen, sizeof shownScreen)
-        && !std::memcmp(shownPalette, I_Palette(), sizeof shownPalette))
+    if (shownValid && SameBytes(shownScreen, I_Screen, sizeof shownScreen)
+        && SameBytes(shownPalette, I_Palette(), sizeof shownPalette))
         return;
     Present();
 }
 
 // Shows the latest frame and gives the browser its turn for up to `ms`
 // (0: just one turn of its event loop); input ends the sleep early.
+double HeldBack();
+
 void Sleep(double ms)
 {
-    if (!inputs.empty())
-        ms = 0;  // input is waiting: only let the page draw
+    if (!inputs.empty() && ms > HeldBack())
+        ms = HeldBack();  // input is waiting
     PresentIfChanged();
     JsSleep(ms);
     lastYield = emscripten_get_now();
@@ -174,28 +195,40 @@ void Queue(const Input &in)
     JsWake();
 }
 
-// Hands the queued input to the game, up to a release of a key or button
-// that went down in the same call: the rest waits for the next pump, so
-// that even a press with no length is seen down.
+// When each key (code, +128 for an 0xE0 key) and button (256 + button)
+// was last handed to the game going down.
+std::map<int, double> pressedAt;
+
+int InputId(const Input &in) { return in.kind == In::Key ? in.a + (in.b ? 128 : 0) : 256 + in.a; }
+bool IsPress(const Input &in) { return (in.kind == In::Key && in.c) || (in.kind == In::Button && in.b); }
+bool IsRelease(const Input &in) { return (in.kind == In::Key && !in.c) || (in.kind == In::Button && !in.b); }
+
+// How long until the first queued input may be handed over (0: now). A
+// release waits until its press is MIN_HOLD_MS old, as a finger on a key
+// is: the game looks at what is held only now and then, and a press that
+// came and went while it was busy drawing would be lost. Later input waits
+// behind it, so the order holds.
+double HeldBack()
+{
+    if (inputs.empty() || !IsRelease(inputs.front()))
+        return 0;
+    auto at = pressedAt.find(InputId(inputs.front()));
+    if (at == pressedAt.end())
+        return 0;
+    double left = at->second + MIN_HOLD_MS - emscripten_get_now();
+    return left > 0 ? left : 0;
+}
+
+// Hands the queued input to the game as far as it may go now.
 bool Drain()
 {
-    if (inputs.empty())
-        return false;
-    std::size_t n = 0;
-    std::vector<int> downs;  // keys (code, +128 enhanced) and buttons (-1 - button) pressed here
-    for (; n < inputs.size(); ++n) {
-        const Input &in = inputs[n];
-        int id = in.kind == In::Key ? in.a + (in.b ? 128 : 0) : in.kind == In::Button ? -1 - in.a : 1000;
-        bool down = in.kind == In::Key ? in.c != 0 : in.kind == In::Button && in.b != 0;
-        bool up = (in.kind == In::Key && !in.c) || (in.kind == In::Button && !in.b);
-        if (up && std::find(downs.begin(), downs.end(), id) != downs.end())
-            break;
-        if (down)
-            downs.push_back(id);
-    }
-    std::vector<Input> now(inputs.begin(), inputs.begin() + long(n));
-    inputs.erase(inputs.begin(), inputs.begin() + long(n));
-    for (const Input &in : now) {
+    bool any = false;
+    while (!inputs.empty() && HeldBack() <= 0) {
+        Input in = inputs.front();
+        inputs.erase(inputs.begin());
+        any = true;
+        if (IsPress(in))
+            pressedAt[InputId(in)] = emscripten_get_now();
         switch (in.kind) {
         case In::Key: I_InjectKey(uint8_t(in.a), in.b != 0, in.c != 0); break;
         case In::Move: I_InjectMouseMove(in.a, in.b); break;
@@ -208,7 +241,7 @@ bool Drain()
             break;
         }
     }
-    return true;
+    return any;
 }
 
 struct KeyCode {
@@ -471,10 +504,6 @@ void Web_Pump()
         return;
     }
     bool happened = Drain();
-    if (std::memcmp(seenScreen, I_Screen, sizeof seenScreen)) {
-        std::memcpy(seenScreen, I_Screen, sizeof seenScreen);
-        happened = true;  // the game is drawing
-    }
     Platform_CheckQuit();
     long now = Web_Now();
     long tick = Platform_TickTime(now);
@@ -482,13 +511,17 @@ void Web_Pump()
         idlePumps = 0;
         idleTick = tick;
     }
-    // Nothing came in and page 0 stands still: the game is polling, and
-    // what it polls for can change only at the next tick or with input.
     if (!happened && ++idlePumps >= IDLE_PUMPS_PER_TICK) {
         idlePumps = 0;
-        Sleep(NextTick(now) - double(now));
-        Drain();
-        return;
+        // Nothing came in for a while. If page 0 stands still too, the game
+        // is polling, and what it polls for can change only at the next
+        // tick or with input; if it moved, the game is drawing.
+        if (SameBytes(seenScreen, I_Screen, sizeof seenScreen)) {
+            Sleep(NextTick(now) - double(now));
+            Drain();
+            return;
+        }
+        std::memcpy(seenScreen, I_Screen, sizeof seenScreen);
     }
     YieldIfDue();
 }
