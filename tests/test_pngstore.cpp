@@ -89,19 +89,49 @@ TEST(PngStored, SameImageAsTheDesktopWriter)
     std::remove(stored.c_str());
 }
 
-// The checksums are real: a flipped bit in the picture is refused.
+// Whether libpng reads the whole 64x64 file without complaint. Plain
+// arrays only: libpng's errors jump over destructors.
+bool LibpngReadsAll(const std::string &path)
+{
+    static uint8_t pixels[64 * 64];
+    png_bytep rows[64];
+    for (int y = 0; y < 64; ++y)
+        rows[y] = pixels + 64 * y;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        if (png_get_image_width(png, info) == 64 && png_get_image_height(png, info) == 64) {
+            png_read_image(png, rows);
+            png_read_end(png, nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+// The checksums are real: the undamaged file reads, a flipped bit in the
+// picture is refused.
 TEST(PngStored, DamagedDataIsRefused)
 {
     const std::vector<uint8_t> pal = Palette6();
     std::vector<uint8_t> px = Pattern(64, 64);
     std::string bytes = Png_StoredIndexed(px.data(), 64, 64, pal.data());
+    std::string path = TempPath("damaged.png");
+    WriteBytes(path, bytes);
+    EXPECT_TRUE(LibpngReadsAll(path));
     size_t idat = bytes.find("IDAT");
     ASSERT_NE(idat, std::string::npos);
     bytes[idat + 4 + 2 + 5 + 100] ^= 0x10;  // past the zlib header and block header
-    std::string path = TempPath("damaged.png");
     WriteBytes(path, bytes);
-    game::Snapshot png;
-    EXPECT_FALSE(game::ReadPng(path, &png));
+    EXPECT_FALSE(LibpngReadsAll(path));
     std::remove(path.c_str());
 }
 
