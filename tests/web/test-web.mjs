@@ -4,7 +4,8 @@
 // 1. a scripted whole game gives the same snapshots (indices and palette)
 //    as the native headless run of the same script and seed;
 // 2. the browser's own key, mouse and touch events drive the game;
-// 3. saved settings survive a reload;
+// 3. saved settings survive a reload, and a browser that stores nothing
+//    gets the save error box;
 // 4. an idle main menu's CPU use (Chromium's own task time), reported.
 // Exits 0 when all pass; skips (status 0, with a message) only when
 // chromium cannot start at all.
@@ -292,6 +293,31 @@ async function settingsSurviveReload(page) {
   return page;
 }
 
+async function storageFailure(browser, base) {
+  console.log('# a browser that will not store the settings');
+  // On the desktop: a directory where mouse.dat goes makes saving fail.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pimbly-web-'));
+  fs.mkdirSync(path.join(dir, 'mouse.dat'));
+  fs.writeFileSync(path.join(dir, 'mouse.dat', 'keep'), '');
+  fs.writeFileSync(path.join(dir, 'script.txt'), 'wait 2000\nkey Space tap\nwait 3000\nkey A tap\nwait 1500\nsnap error.png\n');
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir });
+  const box = readIndexedPng(fs.readFileSync(path.join(dir, 'error.png')));
+  fs.rmSync(dir, { recursive: true });
+  // In the page: no IndexedDB at all.
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
+  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  await tap(page, 'Space');
+  await page.waitForTimeout(1500);
+  await tap(page, 'a');
+  // The box over the board and panel: 75..245 x 61..139.
+  const px = await waitForCanvas(page, (p) => regionDiff(p, box, 75, 61, 245, 139) === 0);
+  check(regionDiff(px, box, 75, 61, 245, 139) === 0, 'saving shows the error box, as on the desktop');
+  await context.close();
+}
+
 async function idleCpu(page) {
   console.log('# an idle main menu');
   const cdp = await page.context().newCDPSession(page);
@@ -324,6 +350,7 @@ try {
   await settingsSurviveReload(page);
   await idleCpu(page);
   await context.close();
+  await storageFailure(browser, base);
 } catch (e) {
   check(false, `the test ran to its end: ${e.stack}`);
 } finally {

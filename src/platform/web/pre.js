@@ -30,10 +30,22 @@ Module['preRun'].push(function () {
     });
     return;
   }
-  // The player's files: a directory kept in IndexedDB.
+  // The player's files: a directory kept in IndexedDB. Without it (storage
+  // turned off) the game still plays, and saving says it failed.
   FS.mkdir('/pimbly');
-  FS.mount(IDBFS, {}, '/pimbly');
   FS.chdir('/pimbly');
+  let stored = false;
+  try {
+    stored = !!window.indexedDB;
+  } catch (e) {
+    // a sandboxed page may not even ask
+  }
+  if (!stored) {
+    console.warn('pimbly: no IndexedDB here: settings cannot be saved');
+    Module.pimblySave = () => Promise.resolve(0);
+    return;
+  }
+  FS.mount(IDBFS, {}, '/pimbly');
   addRunDependency('pimbly-settings');
   FS.syncfs(true, (err) => {
     if (err)
