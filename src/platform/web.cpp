@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,7 +33,7 @@ constexpr double MIN_HOLD_MS = 60;  // the shortest press the game is shown
 const double clockOrigin = emscripten_get_now();
 bool showing = false;  // mode 0x13 is on: the canvas shows page 0
 bool callbacksSet = false;
-bool locked = false;        // the pointer lock is ours
+bool locked = false;   // the pointer lock is ours
 double lastYield = 0;
 int idlePumps = 0;
 long idleTick = -1;
@@ -45,7 +46,7 @@ uint8_t rgba[SCREENBYTES * 4];
 
 bool Scripted() { return !I_Options().script.empty(); }
 
-// memcmp here is a byte loop, and the pump compares page 0 on every pass:
+// memcmp here is a byte loop, and page 0 is compared many times a second:
 // eight bytes at a time is several times quicker.
 bool SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n)
 {
@@ -73,7 +74,6 @@ struct Input {
 };
 
 std::vector<Input> inputs;
-
 
 // ---- The page's side ------------------------------------------------------
 
@@ -168,10 +168,10 @@ void PresentIfChanged()
     Present();
 }
 
-// Shows the latest frame and gives the browser its turn for up to `ms`
-// (0: just one turn of its event loop); input ends the sleep early.
 double HeldBack();
 
+// Shows the latest frame and gives the browser its turn for up to `ms`
+// (0: just one turn of its event loop); input ends the sleep early.
 void Sleep(double ms)
 {
     if (!inputs.empty() && ms > HeldBack())
@@ -266,8 +266,7 @@ KeyCode Set1(const char *code)
         {"NumpadSubtract", {0x4A, false}}, {"Numpad4", {0x4B, false}}, {"Numpad5", {0x4C, false}},
         {"Numpad6", {0x4D, false}}, {"NumpadAdd", {0x4E, false}}, {"Numpad1", {0x4F, false}},
         {"Numpad2", {0x50, false}}, {"Numpad3", {0x51, false}}, {"Numpad0", {0x52, false}},
-        {"NumpadDecimal", {0x53, false}}, {"IntlBackslash", {0x56, false}}, {"F11", {0x57, false}},
-        {"F12", {0x58, false}}, {"NumpadEnter", {0x1C, true}}, {"ControlRight", {0x1D, true}},
+        {"NumpadDecimal", {0x53, false}}, {"IntlBackslash", {0x56, false}}, {"F12", {0x58, false}}, {"NumpadEnter", {0x1C, true}}, {"ControlRight", {0x1D, true}},
         {"NumpadDivide", {0x35, true}}, {"AltRight", {0x38, true}}, {"Home", {0x47, true}},
         {"ArrowUp", {0x48, true}}, {"PageUp", {0x49, true}}, {"ArrowLeft", {0x4B, true}},
         {"ArrowRight", {0x4D, true}}, {"End", {0x4F, true}}, {"ArrowDown", {0x50, true}},

@@ -98,6 +98,16 @@ async function tap(page, key) {
   await page.keyboard.up(key);
 }
 
+// A key that prints `key` where a US keyboard has `code` (another layout).
+async function tapAs(page, key, code) {
+  const cdp = await page.context().newCDPSession(page);
+  const vk = key.toUpperCase().charCodeAt(0);
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key, windowsVirtualKeyCode: vk });
+  await page.waitForTimeout(HOLD_MS);
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: vk });
+  await cdp.detach();
+}
+
 // A finger on the screen for a moment, through the browser's touch events.
 async function touchTap(page, x, y) {
   const cdp = await page.context().newCDPSession(page);
@@ -238,11 +248,13 @@ async function realInput(context, base, native) {
   check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'a key passes the title: the main menu\'s panel is shown');
   check(allInPalette(px, menu.palette), 'every canvas pixel is a colour of the palette');
 
-  await tap(page, 's');
+  // S starts, by the letter on the key: this one sits where US keyboards
+  // have D (which does nothing on the menu).
+  await tapAs(page, 's', 'KeyD');
   const p = await pagePoint(page, 300, 70);
   await page.mouse.move(p.x, p.y);  // the pointer where the desktop run left it
   px = await waitForCanvas(page, (q) => regionDiff(q, game, 200, 0, 319, 199) === 0);
-  check(regionDiff(px, game, 200, 0, 319, 199) === 0, 'S starts a game: the game screen\'s panel is shown');
+  check(regionDiff(px, game, 200, 0, 319, 199) === 0, 'S (on the D key of another layout) starts a game: the game screen\'s panel is shown');
   const start = boardOf(px, game.palette);
   check(start !== null, `the board reads off the canvas: ${JSON.stringify(start)}`);
 

@@ -22,6 +22,7 @@
     canvas.style.height = ch + 'px';
   }
   window.addEventListener('resize', fit);
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());  // the right button is the game's
   document.addEventListener('fullscreenchange', fit);
   fit();
 
