@@ -235,6 +235,17 @@ async function scriptedWholeGame(context, base) {
   return native;
 }
 
+// A script that cannot run ends the page with the desktop's status 2.
+async function scriptsThatCannotRun(context, base) {
+  console.log('# scripts that cannot run');
+  for (const [what, url] of [['a malformed script', 'scratch/bad.txt'], ['a missing script', 'scratch/none.txt']]) {
+    const page = await openPage(context, `${base}/pimbly.html?script=${url}`);
+    await page.waitForFunction(() => window.pimblyStatus !== undefined, null, { timeout: 30000 });
+    check(await page.evaluate(() => window.pimblyStatus) === 2, `${what} ends with status 2`);
+    await page.close();
+  }
+}
+
 async function realInput(context, base, native) {
   console.log('# the browser\'s own key, mouse and touch events');
   const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
@@ -350,12 +361,15 @@ async function idleCpu(page) {
 
 // ---- Main -----------------------------------------------------------------------
 
-const server = await serve({ '/tests/': here, '/': webDir });
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'pimbly-web-'));
+fs.writeFileSync(path.join(scratch, 'bad.txt'), 'wait 100\njump 3 4\n');
+const server = await serve({ '/tests/': here, '/scratch/': scratch, '/': webDir });
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await launch();
 try {
   const scripted = await browser.newContext();
   const native = await scriptedWholeGame(scripted, base);
+  await scriptsThatCannotRun(scripted, base);
   await scripted.close();
   const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 700 } });
   const page = await realInput(context, base, native);
@@ -368,6 +382,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  fs.rmSync(scratch, { recursive: true });
 }
 console.log(failures ? `${failures} check(s) failed` : 'all browser checks passed');
 process.exit(failures ? 1 : 0);
