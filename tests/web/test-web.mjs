@@ -281,6 +281,23 @@ async function realInput(context, base, native) {
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterTap), 5000);
   check(same(boardOf(px, game.palette), afterTap), 'a touch tap flips the bottom-right face and its neighbours');
   check(allInPalette(px, game.palette), 'every canvas pixel is a colour of the palette');
+
+  // The click took the pointer lock: the mouse now moves the game's pointer
+  // (left where the finger lifted) by its motion, times the set speed.
+  check(await page.evaluate(() => document.pointerLockElement === document.getElementById('canvas')),
+        'the click on the canvas took the pointer lock');
+  for (const key of ['m', '1', '0', '0', 'Enter'])  // horizontal speed 100: twice the desktop's
+    await tap(page, key), await page.waitForTimeout(150);
+  const box = await page.locator('#canvas').boundingBox();
+  await page.mouse.move(face.x - (CELL / 2) * box.width / 320, face.y);  // half a cell left, at speed 100
+  await page.waitForTimeout(300);
+  await page.mouse.down();
+  await page.waitForTimeout(HOLD_MS);
+  await page.mouse.up();
+  const afterLocked = clicked(afterTap, 1, 2);
+  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterLocked), 5000);
+  check(same(boardOf(px, game.palette), afterLocked),
+        'moved half a cell at double speed, the locked mouse clicks the next face left');
   const scrolled = await page.evaluate(() => window.scrollX + window.scrollY);
   check(scrolled === 0, 'the page did not scroll');
   return page;
@@ -299,20 +316,23 @@ async function settingsSurviveReload(page) {
   await page.waitForTimeout(2500);
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.FS && Module.calledRun, null, { timeout: 20000 });
-  const saved = await page.evaluate(() => {
-    try { return new TextDecoder().decode(Module.FS.readFile('/pimbly/game.dat')); } catch (e) { return null; }
-  });
-  check(saved !== null && /^4 \d+\n$/.test(saved), `game.dat comes back from storage: ${JSON.stringify(saved)}`);
-  if (saved === null)
+  const read = (name) => page.evaluate((f) => {
+    try { return new TextDecoder().decode(Module.FS.readFile('/pimbly/' + f)); } catch (e) { return null; }
+  }, name);
+  const gameDat = await read('game.dat'), mouseDat = await read('mouse.dat');
+  check(gameDat !== null && /^4 \d+\n$/.test(gameDat), `game.dat comes back from storage: ${JSON.stringify(gameDat)}`);
+  check(mouseDat === '100 50\n', `mouse.dat comes back from storage: ${JSON.stringify(mouseDat)}`);
+  if (gameDat === null || mouseDat === null)
     return page;
-  // The game reads it: its menu shows what the desktop shows with that file.
-  const native = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\n', { 'game.dat': saved });
+  // The game reads them: its menu shows what the desktop shows with those files.
+  const native = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\n',
+                           { 'game.dat': gameDat, 'mouse.dat': mouseDat });
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   await page.waitForTimeout(500);
   await tap(page, 'Space');
   const menu = native['menu.png'];
   const px = await waitForCanvas(page, (p) => regionDiff(p, menu, 200, 0, 319, 199) === 0);
-  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'after the reload the menu shows the saved board size');
+  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'after the reload the menu shows the saved board size and speed');
   return page;
 }
 
