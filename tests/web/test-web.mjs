@@ -337,17 +337,19 @@ async function settingsSurviveReload(page) {
 }
 
 async function storageFailure(browser, base) {
-  console.log('# a browser that will not store the settings');
+  console.log('# a browser that will not store the settings, on a touch screen');
   // On the desktop: a directory where mouse.dat goes makes saving fail.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pimbly-web-'));
   fs.mkdirSync(path.join(dir, 'mouse.dat'));
   fs.writeFileSync(path.join(dir, 'mouse.dat', 'keep'), '');
-  fs.writeFileSync(path.join(dir, 'script.txt'), 'wait 2000\nkey Space tap\nwait 3000\nkey A tap\nwait 1500\nsnap error.png\n');
+  fs.writeFileSync(path.join(dir, 'script.txt'), 'wait 2000\nkey Space tap\nwait 3000\nkey A tap\nwait 1500\n' +
+                   'snap error.png\nkey Space tap\nwait 1000\nsnap after.png\n');
   execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir });
   const box = readIndexedPng(fs.readFileSync(path.join(dir, 'error.png')));
+  const after = readIndexedPng(fs.readFileSync(path.join(dir, 'after.png')));
   fs.rmSync(dir, { recursive: true });
   // In the page: no IndexedDB at all.
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, hasTouch: true, isMobile: true });
   await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
   const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
@@ -356,8 +358,16 @@ async function storageFailure(browser, base) {
   await page.waitForTimeout(1500);
   await tap(page, 'a');
   // The box over the board and panel: 75..245 x 61..139.
-  const px = await waitForCanvas(page, (p) => regionDiff(p, box, 75, 61, 245, 139) === 0);
+  let px = await waitForCanvas(page, (p) => regionDiff(p, box, 75, 61, 245, 139) === 0);
   check(regionDiff(px, box, 75, 61, 245, 139) === 0, 'saving shows the error box, as on the desktop');
+  // "Press any key to continue", with no keyboard: the page's Space button.
+  const space = page.locator('#space');
+  if (check(await space.isVisible(), 'a touch screen gets a Space button')) {
+    const b = await space.boundingBox();
+    await touchTap(page, b.x + b.width / 2, b.y + b.height / 2);
+    px = await waitForCanvas(page, (p) => regionDiff(p, after, 200, 0, 319, 199) === 0);
+    check(regionDiff(px, after, 200, 0, 319, 199) === 0, 'a tap on it closes the box, as Space does');
+  }
   await context.close();
 }
 

@@ -1,5 +1,6 @@
 // pimbly-page.js — the page around the game: the canvas's size, full
-// screen, and the notice when the game has ended.
+// screen, a Space key for touch screens, and the notice when the game has
+// ended.
 'use strict';
 (function () {
   const canvas = document.getElementById('canvas');
@@ -37,9 +38,19 @@
     e.currentTarget.blur();  // keys go to the game, not the button
   });
 
+  // A touch screen has no keys, and the title and the error box wait for
+  // one: this button is the Space key, down for a moment.
+  document.getElementById('space').addEventListener('click', (e) => {
+    const key = { key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true };
+    window.dispatchEvent(new KeyboardEvent('keydown', key));
+    setTimeout(() => window.dispatchEvent(new KeyboardEvent('keyup', key)), 80);
+    e.currentTarget.blur();
+  });
+
   function say(text) {
     document.getElementById('stage').style.display = 'none';
     document.getElementById('full').style.display = 'none';
+    document.getElementById('space').style.display = 'none';
     document.getElementById('message-text').textContent = text;
     document.getElementById('message').style.display = 'flex';
   }
