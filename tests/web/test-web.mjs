@@ -298,8 +298,18 @@ async function realInput(context, base, native) {
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterLocked), 5000);
   check(same(boardOf(px, game.palette), afterLocked),
         'moved half a cell at double speed, the locked mouse clicks the next face left');
-  const scrolled = await page.evaluate(() => window.scrollX + window.scrollY);
-  check(scrolled === 0, 'the page did not scroll');
+
+  // The keys the game uses do nothing in the browser (scroll, focus, back,
+  // help); the browser's own shortcuts stay its own.
+  await page.evaluate(() => {
+    window.pimblyPrevented = {};
+    window.addEventListener('keydown', (e) => { window.pimblyPrevented[e.code] = e.defaultPrevented; });
+  });
+  for (const key of ['Backspace', 'Tab', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12'])
+    await page.keyboard.press(key), await page.waitForTimeout(100);
+  const prevented = await page.evaluate(() => window.pimblyPrevented);
+  check(same(prevented, { Backspace: true, Tab: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false }),
+        `game keys are kept from the browser, F12 is left to it: ${JSON.stringify(prevented)}`);
   return page;
 }
 
