@@ -717,7 +717,7 @@ int WriteSettings()
     if (ok)
         ok = WriteSettingsFile(I_SettingsPath("game.dat").c_str(), boardsize, steps);
     SyncDirectory();
-    return ok;
+    return I_SettingsSaved() && ok;  // a browser's storage takes them only now
 }
 
 void Save()

@@ -47,6 +47,31 @@ void Sdl_PresentNow();
 // Frames presented since the window opened.
 long Sdl_PresentCount();
 
+// ---- Browser backend (web.cpp, only in the Emscripten build) -----------------
+int Web_SetVideoMode(int mode);
+long Web_Now();
+void Web_Pump();
+void Web_Delay(unsigned ms);
+void Web_Shutdown();
+
+// The window the game runs in: SDL's on the desktop, the page's canvas in
+// a browser.
+#ifdef __EMSCRIPTEN__
+inline int Window_SetVideoMode(int mode) { return Web_SetVideoMode(mode); }
+inline long Window_Now() { return Web_Now(); }
+inline void Window_Pump() { Web_Pump(); }
+inline void Window_Delay(unsigned ms) { Web_Delay(ms); }
+inline void Window_Shutdown() { Web_Shutdown(); }
+inline void Window_StartClock(bool) {}  // the page does not record
+#else
+inline int Window_SetVideoMode(int mode) { return Sdl_SetVideoMode(mode); }
+inline long Window_Now() { return Sdl_Now(); }
+inline void Window_Pump() { Sdl_Pump(); }
+inline void Window_Delay(unsigned ms) { Sdl_Delay(ms); }
+inline void Window_Shutdown() { Sdl_Shutdown(); }
+inline void Window_StartClock(bool record) { Sdl_StartClock(record); }
+#endif
+
 // ---- Mouse layer (mouselayer.cpp) ------------------------------------------
 // Relative motion in screen pixels at the desktop's own speed; the layer
 // scales it by the set sensitivity and keeps the fractions.
@@ -70,6 +95,11 @@ long Platform_InputDelivered();
 // (either case). False for any other character: such a key keeps its
 // position instead. Lets a key act by the letter printed on it.
 bool Platform_UsKeyForChar(int ch, uint8_t *makecode);
+
+// ---- PNG without libpng (pngstore.cpp) -------------------------------------
+// A width x height 8-bit indexed PNG of `pixels` with a 256-entry palette of
+// 6-bit components, uncompressed: the file's bytes.
+std::string Png_StoredIndexed(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
 
 // ---- Script runner (script.cpp) ------------------------------------------
 // Reads and checks a whole script; 0 or the exit status after a message.

@@ -117,7 +117,11 @@ void Step() { Deliver(); }
 int I_Init(const PlatformOptions &opts)
 {
     options = opts;
+#ifdef __EMSCRIPTEN__
+    useWindow = true;  // the page's backend runs a script on the virtual clock itself
+#else
     useWindow = !opts.headless;
+#endif
     quitRequested = 0;
     ResetInput();
     Script_Clear();
@@ -125,7 +129,7 @@ int I_Init(const PlatformOptions &opts)
     Headless_ResetClock();
     Headless_SetPaced(opts.headless && opts.paced && opts.script.empty());
     if (useWindow)
-        Sdl_StartClock(!opts.record.empty());
+        Window_StartClock(!opts.record.empty());
     InstallSignalHandlers();
     if (!opts.script.empty()) {
         if (int status = Script_Load(opts.script))
@@ -155,7 +159,7 @@ const PlatformOptions &I_Options() { return options; }
 int I_SetVideoMode(int mode)
 {
     if (useWindow)
-        return Sdl_SetVideoMode(mode);
+        return Window_SetVideoMode(mode);
     if (mode != 0x13)
         std::memset(I_Screen, 0, sizeof I_Screen);
     return mode;
@@ -184,12 +188,12 @@ void I_Pump()
 {
     Step();
     if (useWindow)
-        Sdl_Pump();
+        Window_Pump();
     else
         Headless_Pump();
 }
 
-long Platform_Now() { return useWindow ? Sdl_Now() : Headless_Now(); }
+long Platform_Now() { return useWindow ? Window_Now() : Headless_Now(); }
 
 long I_Clock()
 {
@@ -201,7 +205,7 @@ void I_Delay(unsigned ms)
 {
     Step();
     if (useWindow)
-        Sdl_Delay(ms);
+        Window_Delay(ms);
     else
         Headless_Delay(ms);
 }
@@ -281,5 +285,5 @@ void Platform_CheckQuit()
 void Backend_Shutdown()
 {
     Record_Close();
-    Sdl_Shutdown();
+    Window_Shutdown();
 }

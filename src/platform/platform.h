@@ -166,6 +166,10 @@ std::string I_SettingsPath(const char *name);
 // Creates the settings directory if it does not exist yet (before the first
 // write). Returns false when it cannot be had.
 bool I_MakeSettingsDir();
+// After the settings files are written: hands them to storage that does
+// not take plain writes (the browser's). False when that failed; true
+// where files are the storage.
+bool I_SettingsSaved();
 
 // ---- Input as the player makes it (the script runner and tests) ---------
 

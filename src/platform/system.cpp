@@ -143,6 +143,11 @@ std::string I_FindDataFile(const char *name)
 
 std::string I_ChooseSettingsDir(const std::string &given)
 {
+#ifdef __EMSCRIPTEN__
+    // The page's current directory is its persistent storage.
+    settingsDir.clear();
+    return I_SettingsDir();
+#endif
     if (!given.empty())
         settingsDir = given;
     else if (Exists("game.dat") || Exists("mouse.dat"))
@@ -169,3 +174,7 @@ bool I_MakeSettingsDir()
     fs::create_directories(settingsDir, ec);
     return fs::is_directory(settingsDir, ec);
 }
+
+#ifndef __EMSCRIPTEN__  // the browser's is in web.cpp
+bool I_SettingsSaved() { return true; }
+#endif

@@ -23,7 +23,7 @@ namespace {
 bool OnlyKnownCommands(const std::string &text)
 {
     static const std::set<std::string> commands = {"wait",    "key",    "move",     "click", "press",
-                                                   "release", "rpress", "rrelease", "snap"};
+                                                   "release", "rpress", "rrelease", "snap",  "seed"};
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));

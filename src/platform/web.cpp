@@ -1,0 +1,572 @@
+// web.cpp — the browser backend: page 0 in the page's <canvas>, the
+// browser's clock, keys, mouse and touch from the page's events, the
+// settings in IndexedDB.
+//
+// The game's loops run unchanged under Asyncify: the pump hands control
+// back to the browser now and then, and when nothing can change before the
+// next clock tick it sleeps until that tick or the next input event. With a
+// script (pimbly.html?script=URL) the headless virtual clock runs instead
+// and the player's own input is ignored, so the page's snapshots are the
+// same as those of `pimbly --headless --script`.
+//
+// The page keeps for itself: F11 (full screen), a click (takes the pointer
+// lock; Esc gives it back, as browsers do).
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace {
+constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
+constexpr int IDLE_PUMPS_PER_TICK = 64;  // a pass of a menu loop pumps a dozen times
+constexpr double MIN_HOLD_MS = 60;  // the shortest press the game is shown
+
+const double clockOrigin = emscripten_get_now();
+bool showing = false;  // mode 0x13 is on: the canvas shows page 0
+bool callbacksSet = false;
+bool locked = false;   // the pointer lock is ours
+double lastYield = 0;
+int idlePumps = 0;
+long idleTick = -1;
+
+uint8_t shownScreen[SCREENBYTES];  // what the canvas has
+uint8_t shownPalette[256 * 3];
+bool shownValid = false;
+uint8_t seenScreen[SCREENBYTES];   // page 0 when the pump last looked
+uint8_t rgba[SCREENBYTES * 4];
+
+bool Scripted() { return !I_Options().script.empty(); }
+
+// memcmp here is a byte loop, and page 0 is compared many times a second:
+// eight bytes at a time is several times quicker.
+bool SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Input the page's events queued for the pump to hand to the game.
+enum class In { Key, Move, MoveBy, Button, LetGo };
+
+struct Input {
+    In kind;
+    int a, b, c;
+    double dx, dy;
+};
+
+std::vector<Input> inputs;
+
+// ---- The page's side ------------------------------------------------------
+
+EM_JS(void, JsShowFrame, (const uint8_t *pixels), {
+    const canvas = document.getElementById('canvas');
+    if (!canvas)
+        return;
+    if (!Module.pimblyImage) {
+        Module.pimblyContext = canvas.getContext('2d');
+        Module.pimblyImage = Module.pimblyContext.createImageData(320, 200);
+    }
+    Module.pimblyImage.data.set(HEAPU8.subarray(pixels, pixels + 320 * 200 * 4));
+    Module.pimblyContext.putImageData(Module.pimblyImage, 0, 0);
+});
+
+// Sleeps until `ms` have passed or JsWake is called (input came in).
+EM_ASYNC_JS(void, JsSleep, (double ms), {
+    await new Promise(resolve => {
+        let timer = 0;
+        const done = () => {
+            clearTimeout(timer);
+            Module.pimblyWake = null;
+            resolve();
+        };
+        Module.pimblyWake = done;
+        if (ms > 0) {
+            timer = setTimeout(done, ms);
+        } else {
+            // A zero-delay turn of the event loop, without the timers' 4 ms clamp.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = done;
+            channel.port2.postMessage(0);
+        }
+    });
+});
+
+// Called from inside an event handler: the sleeper resumes once the handler
+// has returned (the promise's continuation runs as a microtask).
+EM_JS(void, JsWake, (), {
+    if (Module.pimblyWake)
+        Module.pimblyWake();
+});
+
+EM_JS(void, JsToggleFullscreen, (), {
+    if (Module.pimblyToggleFullscreen)
+        Module.pimblyToggleFullscreen();
+});
+
+// The canvas's box on the page, in CSS pixels: left, top, width, height.
+EM_JS(void, JsCanvasBox, (double *box), {
+    const canvas = document.getElementById('canvas');
+    const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
+    HEAPF64[box >> 3] = r.left;
+    HEAPF64[(box >> 3) + 1] = r.top;
+    HEAPF64[(box >> 3) + 2] = r.width;
+    HEAPF64[(box >> 3) + 3] = r.height;
+});
+
+EM_ASYNC_JS(int, JsSaveStorage, (), {
+    if (!Module.pimblySave)
+        return 0;
+    return await Module.pimblySave();
+});
+
+// ---- Picture ----------------------------------------------------------------
+
+void Present()
+{
+    const uint8_t *pal = I_Palette();
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
+        // RGBA in memory order on a little-endian machine.
+        lut[i] = 0xFF000000u | widen(pal[3 * i + 2]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i]);
+    }
+    uint32_t *out = reinterpret_cast<uint32_t *>(rgba);
+    for (int i = 0; i < SCREENBYTES; ++i)
+        out[i] = lut[I_Screen[i]];
+    JsShowFrame(rgba);
+    std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
+    std::memcpy(shownPalette, pal, sizeof shownPalette);
+    shownValid = true;
+}
+
+void PresentIfChanged()
+{
+    if (!showing)
+        return;
+    if (shownValid && SameBytes(shownScreen, I_Screen, sizeof shownScreen)
+        && SameBytes(shownPalette, I_Palette(), sizeof shownPalette))
+        return;
+    Present();
+}
+
+double HeldBack();
+
+// Shows the latest frame and gives the browser its turn for up to `ms`
+// (0: just one turn of its event loop); input ends the sleep early.
+void Sleep(double ms)
+{
+    if (!inputs.empty() && ms > HeldBack())
+        ms = HeldBack();  // input is waiting
+    PresentIfChanged();
+    JsSleep(ms);
+    lastYield = emscripten_get_now();
+}
+
+void YieldIfDue()
+{
+    if (emscripten_get_now() - lastYield >= YIELD_EVERY_MS)
+        Sleep(0);
+}
+
+// ---- Input: queued by the page's events, handed to the game by the pump ----
+
+void Queue(const Input &in)
+{
+    inputs.push_back(in);
+    JsWake();
+}
+
+// When each key (code, +128 for an 0xE0 key) and button (256 + button)
+// was last handed to the game going down.
+std::map<int, double> pressedAt;
+
+int InputId(const Input &in) { return in.kind == In::Key ? in.a + (in.b ? 128 : 0) : 256 + in.a; }
+bool IsPress(const Input &in) { return (in.kind == In::Key && in.c) || (in.kind == In::Button && in.b); }
+bool IsRelease(const Input &in) { return (in.kind == In::Key && !in.c) || (in.kind == In::Button && !in.b); }
+
+// How long until the first queued input may be handed over (0: now). A
+// release waits until its press is MIN_HOLD_MS old, as a finger on a key
+// is: the game looks at what is held only now and then, and a press that
+// came and went while it was busy drawing would be lost. Later input waits
+// behind it, so the order holds.
+double HeldBack()
+{
+    if (inputs.empty() || !IsRelease(inputs.front()))
+        return 0;
+    auto at = pressedAt.find(InputId(inputs.front()));
+    if (at == pressedAt.end())
+        return 0;
+    double left = at->second + MIN_HOLD_MS - emscripten_get_now();
+    return left > 0 ? left : 0;
+}
+
+// Hands the queued input to the game as far as it may go now.
+bool Drain()
+{
+    bool any = false;
+    while (!inputs.empty() && HeldBack() <= 0) {
+        Input in = inputs.front();
+        inputs.erase(inputs.begin());
+        any = true;
+        if (IsPress(in))
+            pressedAt[InputId(in)] = emscripten_get_now();
+        switch (in.kind) {
+        case In::Key: I_InjectKey(uint8_t(in.a), in.b != 0, in.c != 0); break;
+        case In::Move: I_InjectMouseMove(in.a, in.b); break;
+        case In::MoveBy: Mouse_MoveBy(in.dx, in.dy); break;
+        case In::Button: I_InjectMouseButton(in.a, in.b != 0); break;
+        case In::LetGo:
+            Platform_ReleaseAllKeys();
+            I_InjectMouseButton(0, false);
+            I_InjectMouseButton(1, false);
+            break;
+        }
+    }
+    return any;
+}
+
+struct KeyCode {
+    uint8_t code;
+    bool enhanced;
+};
+
+// KeyboardEvent.code (the key's position, named as on a US keyboard) to
+// the set-1 make code; 0 for a key the PC keyboard did not have.
+KeyCode Set1(const char *code)
+{
+    static const std::map<std::string, KeyCode> table = {
+        {"Escape", {0x01, false}}, {"Minus", {0x0C, false}}, {"Equal", {0x0D, false}},
+        {"Backspace", {0x0E, false}}, {"Tab", {0x0F, false}}, {"BracketLeft", {0x1A, false}},
+        {"BracketRight", {0x1B, false}}, {"Enter", {0x1C, false}}, {"ControlLeft", {0x1D, false}},
+        {"Semicolon", {0x27, false}}, {"Quote", {0x28, false}}, {"Backquote", {0x29, false}},
+        {"ShiftLeft", {0x2A, false}}, {"Backslash", {0x2B, false}}, {"Comma", {0x33, false}},
+        {"Period", {0x34, false}}, {"Slash", {0x35, false}}, {"ShiftRight", {0x36, false}},
+        {"NumpadMultiply", {0x37, false}}, {"AltLeft", {0x38, false}}, {"Space", {0x39, false}},
+        {"CapsLock", {0x3A, false}}, {"NumLock", {0x45, false}}, {"ScrollLock", {0x46, false}},
+        {"Numpad7", {0x47, false}}, {"Numpad8", {0x48, false}}, {"Numpad9", {0x49, false}},
+        {"NumpadSubtract", {0x4A, false}}, {"Numpad4", {0x4B, false}}, {"Numpad5", {0x4C, false}},
+        {"Numpad6", {0x4D, false}}, {"NumpadAdd", {0x4E, false}}, {"Numpad1", {0x4F, false}},
+        {"Numpad2", {0x50, false}}, {"Numpad3", {0x51, false}}, {"Numpad0", {0x52, false}},
+        {"NumpadDecimal", {0x53, false}}, {"IntlBackslash", {0x56, false}}, {"F12", {0x58, false}}, {"NumpadEnter", {0x1C, true}}, {"ControlRight", {0x1D, true}},
+        {"NumpadDivide", {0x35, true}}, {"AltRight", {0x38, true}}, {"Home", {0x47, true}},
+        {"ArrowUp", {0x48, true}}, {"PageUp", {0x49, true}}, {"ArrowLeft", {0x4B, true}},
+        {"ArrowRight", {0x4D, true}}, {"End", {0x4F, true}}, {"ArrowDown", {0x50, true}},
+        {"PageDown", {0x51, true}}, {"Insert", {0x52, true}}, {"Delete", {0x53, true}},
+        {"MetaLeft", {0x5B, true}}, {"MetaRight", {0x5C, true}}, {"ContextMenu", {0x5D, true}},
+    };
+    static const char letters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+    if (!std::strncmp(code, "Key", 3) && code[3] && !code[4] && std::strchr(letters, code[3])) {
+        uint8_t c;
+        Platform_UsKeyForChar(code[3], &c);
+        return {c, false};
+    }
+    if (!std::strncmp(code, "Digit", 5) && code[5] >= '0' && code[5] <= '9' && !code[6]) {
+        uint8_t c;
+        Platform_UsKeyForChar(code[5], &c);
+        return {c, false};
+    }
+    if (code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
+        int n = std::atoi(code + 1);
+        if (n >= 1 && n <= 10)
+            return {uint8_t(0x3B + n - 1), false};
+    }
+    auto it = table.find(code);
+    return it == table.end() ? KeyCode{0, false} : it->second;
+}
+
+// Letters and digits by the character on the key, as on the desktop; the
+// keypad and every other key by position.
+KeyCode KeyFor(const EmscriptenKeyboardEvent &e)
+{
+    uint8_t c;
+    if (std::strncmp(e.code, "Numpad", 6) && e.key[0] && !e.key[1] && Platform_UsKeyForChar(e.key[0], &c))
+        return {c, false};
+    return Set1(e.code);
+}
+
+// What each held key went down as, so it comes up as the same key even if
+// Shift or the layout changed what it prints meanwhile.
+std::map<std::string, KeyCode> keysDown;
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent *e, void *)
+{
+    if (Scripted() || !showing)
+        return EM_FALSE;
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (!std::strcmp(e->code, "F11")) {
+        if (down && !e->repeat)
+            JsToggleFullscreen();
+        return EM_TRUE;
+    }
+    KeyCode k;
+    auto held = keysDown.find(e->code);
+    if (held != keysDown.end()) {
+        k = held->second;
+        if (!down)
+            keysDown.erase(held);
+    } else {
+        k = KeyFor(*e);
+        if (down && k.code)
+            keysDown[e->code] = k;
+    }
+    if (!k.code)
+        return EM_FALSE;
+    if (!(down && e->repeat))
+        Queue({In::Key, k.code, k.enhanced ? 1 : 0, down ? 1 : 0, 0, 0});
+    // The page keeps the browser's shortcuts (Ctrl+R, Alt+Left, F5, F12);
+    // the rest must not scroll, move the focus or go back.
+    bool browsers = e->ctrlKey || e->metaKey || e->altKey || !std::strcmp(e->code, "F5")
+                    || !std::strcmp(e->code, "F12");
+    return browsers ? EM_FALSE : EM_TRUE;
+}
+
+// A point on the page to a pixel of page 0; false when it is off the canvas.
+bool ScreenPixel(double clientX, double clientY, int *x, int *y)
+{
+    double box[4];
+    JsCanvasBox(box);
+    if (box[2] <= 0 || box[3] <= 0)
+        return false;
+    double fx = (clientX - box[0]) * SCREENWIDTH / box[2];
+    double fy = (clientY - box[1]) * SCREENHEIGHT / box[3];
+    bool inside = fx >= 0 && fy >= 0 && fx < SCREENWIDTH && fy < SCREENHEIGHT;
+    *x = fx < 0 ? 0 : fx >= SCREENWIDTH ? SCREENWIDTH - 1 : int(fx);
+    *y = fy < 0 ? 0 : fy >= SCREENHEIGHT ? SCREENHEIGHT - 1 : int(fy);
+    return inside;
+}
+
+int buttonsHeld = 0;  // mouse buttons down, bit 0 left, bit 1 right
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent *e, void *)
+{
+    if (Scripted() || !showing)
+        return EM_FALSE;
+    int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+    int x, y;
+    bool inside = ScreenPixel(double(e->clientX), double(e->clientY), &x, &y);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        if (locked) {
+            double box[4];
+            JsCanvasBox(box);
+            if (box[2] > 0 && box[3] > 0)
+                Queue({In::MoveBy, 0, 0, 0, double(e->movementX) * SCREENWIDTH / box[2],
+                       double(e->movementY) * SCREENHEIGHT / box[3]});
+        } else if (inside || buttonsHeld) {
+            Queue({In::Move, x, y, 0, 0, 0});
+        }
+        return EM_FALSE;
+    }
+    if (button < 0)
+        return EM_FALSE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (!inside && !locked)
+            return EM_FALSE;  // a click elsewhere on the page is not the game's
+        if (!locked) {
+            Queue({In::Move, x, y, 0, 0, 0});
+            emscripten_request_pointerlock("#canvas", EM_FALSE);
+        }
+        buttonsHeld |= 1 << button;
+        Queue({In::Button, button, 1, 0, 0, 0});
+        return EM_TRUE;
+    }
+    if (!(buttonsHeld & (1 << button)))
+        return EM_FALSE;
+    if (!locked)
+        Queue({In::Move, x, y, 0, 0, 0});
+    buttonsHeld &= ~(1 << button);
+    Queue({In::Button, button, 0, 0, 0, 0});
+    return EM_TRUE;
+}
+
+// One finger is the left button: down where it lands, up where it lifts.
+long touchId = -1;
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent *e, void *)
+{
+    if (Scripted() || !showing)
+        return EM_FALSE;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint &t = e->touches[i];
+        if (!t.isChanged)
+            continue;
+        int x, y;
+        ScreenPixel(double(t.clientX), double(t.clientY), &x, &y);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (touchId >= 0)
+                continue;
+            touchId = t.identifier;
+            Queue({In::Move, x, y, 0, 0, 0});
+            Queue({In::Button, 0, 1, 0, 0, 0});
+        } else if (t.identifier == touchId) {
+            Queue({In::Move, x, y, 0, 0, 0});
+            if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                Queue({In::Button, 0, 0, 0, 0, 0});
+                touchId = -1;
+            }
+        }
+    }
+    return EM_TRUE;  // no scrolling, no mouse events made up from the touch
+}
+
+EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent *e, void *)
+{
+    locked = e->isActive && !std::strcmp(e->id, "canvas");
+    return EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent *, void *)
+{
+    if (Scripted() || !showing)
+        return EM_FALSE;
+    keysDown.clear();
+    buttonsHeld = 0;
+    touchId = -1;
+    Queue({In::LetGo, 0, 0, 0, 0, 0});
+    return EM_FALSE;
+}
+
+void SetCallbacks()
+{
+    if (callbacksSet)
+        return;
+    callbacksSet = true;
+    const char *win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(win, nullptr, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(win, nullptr, EM_TRUE, OnKey);
+    emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(win, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(win, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnPointerLock);
+    emscripten_set_blur_callback(win, nullptr, EM_TRUE, OnBlur);
+}
+
+// The first millisecond of the clock tick after the one `ms` is in.
+double NextTick(long ms)
+{
+    long tick = ms * 182 / 10000 + 1;
+    return double((tick * 10000 + 181) / 182);
+}
+}  // namespace
+
+// ---- The backend's calls ------------------------------------------------------
+
+int Web_SetVideoMode(int mode)
+{
+    if (mode != 0x13) {
+        std::memset(I_Screen, 0, sizeof I_Screen);
+        if (showing)
+            Present();  // the canvas goes dark, as the monitor did
+        showing = false;
+        return mode;
+    }
+    showing = true;
+    shownValid = false;
+    SetCallbacks();
+    return mode;
+}
+
+long Web_Now()
+{
+    if (Scripted())
+        return Headless_Now();
+    return long(emscripten_get_now() - clockOrigin);
+}
+
+void Web_Pump()
+{
+    if (Scripted()) {
+        Headless_Pump();
+        YieldIfDue();
+        return;
+    }
+    bool happened = Drain();
+    Platform_CheckQuit();
+    long now = Web_Now();
+    long tick = Platform_TickTime(now);
+    if (happened || tick != idleTick) {
+        idlePumps = 0;
+        idleTick = tick;
+    }
+    if (!happened && ++idlePumps >= IDLE_PUMPS_PER_TICK) {
+        idlePumps = 0;
+        // Nothing came in for a while. If page 0 stands still too, the game
+        // is polling, and what it polls for can change only at the next
+        // tick or with input; if it moved, the game is drawing.
+        if (SameBytes(seenScreen, I_Screen, sizeof seenScreen)) {
+            Sleep(NextTick(now) - double(now));
+            Drain();
+            return;
+        }
+        std::memcpy(seenScreen, I_Screen, sizeof seenScreen);
+    }
+    YieldIfDue();
+}
+
+void Web_Delay(unsigned ms)
+{
+    if (Scripted()) {
+        Headless_Delay(ms);
+        YieldIfDue();
+        return;
+    }
+    double until = emscripten_get_now() + ms;
+    for (;;) {
+        Drain();
+        Platform_CheckQuit();
+        double left = until - emscripten_get_now();
+        if (left <= 0)
+            break;
+        Sleep(left);
+    }
+}
+
+void Web_Shutdown() { showing = false; }
+
+// A page has no window icon of its own to set.
+void I_SetIcon(const uint8_t *, int, int) {}
+
+bool I_SettingsSaved()
+{
+    // A script's files live in memory only, as its run must not depend on
+    // what the player saved before.
+    if (Scripted())
+        return true;
+    return JsSaveStorage() != 0;
+}
+
+bool I_WriteSnapshot(const char *path)
+{
+    std::string png = Png_StoredIndexed(I_Screen, SCREENWIDTH, SCREENHEIGHT, I_Palette());
+    std::FILE *file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        std::remove(path);
+    return ok;
+}

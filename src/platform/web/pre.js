@@ -1,0 +1,84 @@
+// pre.js — start-up of the browser build, before main(): the data files
+// are preloaded; here the player's settings come out of IndexedDB, or a
+// script given in the address is fetched (?seed=N&script=URL).
+Module['noInitialRun'] = true;
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  const params = new URLSearchParams(window.location.search);
+  const script = params.get('script');
+  const seed = params.get('seed');
+  const args = [];
+  if (seed !== null)
+    args.push('--seed', seed);
+  Module.pimblyArgs = args;
+  if (script !== null) {
+    // A script runs in memory, from a clean directory, as on the desktop.
+    FS.mkdir('/run');
+    FS.chdir('/run');
+    addRunDependency('pimbly-script');
+    fetch(script).then((r) => {
+      if (!r.ok)
+        throw new Error(r.status + ' ' + r.statusText);
+      return r.text();
+    }).then((text) => {
+      FS.writeFile('/run/script.txt', text);
+      args.push('--script', '/run/script.txt');
+      removeRunDependency('pimbly-script');
+    }).catch((e) => {
+      window.pimblyStatus = 2;
+      Module.pimblySay && Module.pimblySay('Cannot fetch the script ' + script + ': ' + e.message);
+    });
+    return;
+  }
+  // The player's files: a directory kept in IndexedDB. Without it (storage
+  // turned off) the game still plays, and saving says it failed.
+  FS.mkdir('/pimbly');
+  FS.chdir('/pimbly');
+  let stored = false;
+  try {
+    stored = !!window.indexedDB;
+  } catch (e) {
+    // a sandboxed page may not even ask
+  }
+  if (!stored) {
+    console.warn('pimbly: no IndexedDB here: settings cannot be saved');
+    Module.pimblySave = () => Promise.resolve(0);
+    return;
+  }
+  FS.mount(IDBFS, {}, '/pimbly');
+  addRunDependency('pimbly-settings');
+  FS.syncfs(true, (err) => {
+    if (err)
+      console.warn('pimbly: settings not loaded from storage:', err);
+    removeRunDependency('pimbly-settings');
+  });
+  Module.pimblySave = () => new Promise((resolve) => {
+    FS.syncfs(false, (err) => {
+      if (err)
+        console.warn('pimbly: settings not saved to storage:', err);
+      resolve(err ? 0 : 1);
+    });
+  });
+});
+Module['onRuntimeInitialized'] = function () {
+  callMain(Module.pimblyArgs);
+};
+Module['onExit'] = function (status) {
+  window.pimblyStatus = status;
+  Module.pimblySay && Module.pimblySay(status === 0 ? 'Pimbly has ended.' : 'Pimbly has ended (status ' + status + ').');
+};
+Module['onAbort'] = function (what) {
+  window.pimblyStatus = 'abort';
+  Module.pimblySay && Module.pimblySay('Pimbly stopped: ' + what);
+};
+Module['print'] = (text) => console.log(text);
+Module['printErr'] = (text) => console.warn(text);
+// exit() unwinds by throwing; once onExit has told the page, that is not an error.
+window.addEventListener('unhandledrejection', (e) => {
+  if (e.reason && e.reason.name === 'ExitStatus')
+    e.preventDefault();
+});
+window.addEventListener('error', (e) => {
+  if (e.error && e.error.name === 'ExitStatus')
+    e.preventDefault();
+});
