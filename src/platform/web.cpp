@@ -28,7 +28,6 @@
 namespace {
 constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
 constexpr int IDLE_PUMPS_PER_TICK = 64;  // a pass of a menu loop pumps a dozen times
-constexpr double MIN_HOLD_MS = 60;  // the shortest press the game is shown
 
 const double clockOrigin = emscripten_get_now();
 bool showing = false;  // mode 0x13 is on: the canvas shows page 0
@@ -168,14 +167,15 @@ void PresentIfChanged()
     Present();
 }
 
-double HeldBack();
-
 // Shows the latest frame and gives the browser its turn for up to `ms`
 // (0: just one turn of its event loop); input ends the sleep early.
 void Sleep(double ms)
 {
-    if (!inputs.empty() && ms > HeldBack())
-        ms = HeldBack();  // input is waiting
+    if (!inputs.empty())
+        ms = 0;  // input is waiting
+    long due = Platform_InputDueIn();  // a held key or button change
+    if (due >= 0 && ms > double(due))
+        ms = double(due);
     PresentIfChanged();
     JsSleep(ms);
     lastYield = emscripten_get_now();
@@ -195,40 +195,15 @@ void Queue(const Input &in)
     JsWake();
 }
 
-// When each key (code, +128 for an 0xE0 key) and button (256 + button)
-// was last handed to the game going down.
-std::map<int, double> pressedAt;
-
-int InputId(const Input &in) { return in.kind == In::Key ? in.a + (in.b ? 128 : 0) : 256 + in.a; }
-bool IsPress(const Input &in) { return (in.kind == In::Key && in.c) || (in.kind == In::Button && in.b); }
-bool IsRelease(const Input &in) { return (in.kind == In::Key && !in.c) || (in.kind == In::Button && !in.b); }
-
-// How long until the first queued input may be handed over (0: now). A
-// release waits until its press is MIN_HOLD_MS old, as a finger on a key
-// is: the game looks at what is held only now and then, and a press that
-// came and went while it was busy drawing would be lost. Later input waits
-// behind it, so the order holds.
-double HeldBack()
-{
-    if (inputs.empty() || !IsRelease(inputs.front()))
-        return 0;
-    auto at = pressedAt.find(InputId(inputs.front()));
-    if (at == pressedAt.end())
-        return 0;
-    double left = at->second + MIN_HOLD_MS - emscripten_get_now();
-    return left > 0 ? left : 0;
-}
-
-// Hands the queued input to the game as far as it may go now.
+// Hands the page's input to the game. The shared input layer holds each
+// key and button change long enough for the game's loops to see it.
 bool Drain()
 {
     bool any = false;
-    while (!inputs.empty() && HeldBack() <= 0) {
+    while (!inputs.empty()) {
         Input in = inputs.front();
         inputs.erase(inputs.begin());
         any = true;
-        if (IsPress(in))
-            pressedAt[InputId(in)] = emscripten_get_now();
         switch (in.kind) {
         case In::Key: I_InjectKey(uint8_t(in.a), in.b != 0, in.c != 0); break;
         case In::Move: I_InjectMouseMove(in.a, in.b); break;

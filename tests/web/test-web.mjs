@@ -27,6 +27,7 @@ if (!webDir || !nativeBin) {
 const SEED = 7;
 const BOARD = 3, CELL = 66;  // the default 3x3 board, as the desktop tests have it
 const HOLD_MS = 80;  // how long a key, button or finger stays down
+const QUICK_MS = 0;  // a tap of no length, as automation and remote desktops send
 const IDLE_CPU_LIMIT = 0.10;  // a generous bound on a shared machine; the target is 1 %
 
 let failures = 0;
@@ -90,11 +91,12 @@ async function pagePoint(page, x, y) {
   return { x: box.x + (x + 0.5) * box.width / 320, y: box.y + (y + 0.5) * box.height / 200 };
 }
 
-// A key as a player types it: down for a moment, then up. (A press of no
-// length at all may fall between two looks of the game's loop.)
-async function tap(page, key) {
+// A key as a player types it: down for a moment, then up; with hold 0 the
+// two arrive together and the game must still see the press.
+async function tap(page, key, hold = HOLD_MS) {
   await page.keyboard.down(key);
-  await page.waitForTimeout(HOLD_MS);
+  if (hold)
+    await page.waitForTimeout(hold);
   await page.keyboard.up(key);
 }
 
@@ -109,10 +111,11 @@ async function tapAs(page, key, code) {
 }
 
 // A finger on the screen for a moment, through the browser's touch events.
-async function touchTap(page, x, y) {
+async function touchTap(page, x, y, hold = HOLD_MS) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
-  await page.waitForTimeout(HOLD_MS);
+  if (hold)
+    await page.waitForTimeout(hold);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
 }
@@ -253,10 +256,10 @@ async function realInput(context, base, native) {
   // The title: its text is up once the canvas is no longer dark.
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   await page.waitForTimeout(500);
-  await tap(page, 'Space');
+  await tap(page, 'Space', QUICK_MS);
   // The main menu's panel (right of the board) is still: the desktop's own.
   let px = await waitForCanvas(page, (p) => regionDiff(p, menu, 200, 0, 319, 199) === 0);
-  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'a key passes the title: the main menu\'s panel is shown');
+  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'a key tapped with no time held passes the title: the main menu\'s panel is shown');
   check(allInPalette(px, menu.palette), 'every canvas pixel is a colour of the palette');
 
   // S starts, by the letter on the key: this one sits where US keyboards
@@ -270,16 +273,16 @@ async function realInput(context, base, native) {
   check(start !== null, `the board reads off the canvas: ${JSON.stringify(start)}`);
 
   const face = await pagePoint(page, CELL / 2, CELL / 2);  // the top-left face
-  await page.mouse.click(face.x, face.y, { delay: HOLD_MS });
+  await page.mouse.click(face.x, face.y);  // down and up at once
   const afterClick = clicked(start, 0, 0);
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterClick), 5000);
-  check(same(boardOf(px, game.palette), afterClick), 'a mouse click flips the top-left face and its neighbours');
+  check(same(boardOf(px, game.palette), afterClick), 'a mouse click of no length flips the top-left face and its neighbours');
 
   const other = await pagePoint(page, 2 * CELL + CELL / 2, 2 * CELL + CELL / 2);  // bottom right
-  await touchTap(page, other.x, other.y);
+  await touchTap(page, other.x, other.y, QUICK_MS);
   const afterTap = clicked(afterClick, 2, 2);
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterTap), 5000);
-  check(same(boardOf(px, game.palette), afterTap), 'a touch tap flips the bottom-right face and its neighbours');
+  check(same(boardOf(px, game.palette), afterTap), 'a touch tap of no length flips the bottom-right face and its neighbours');
   check(allInPalette(px, game.palette), 'every canvas pixel is a colour of the palette');
 
   // The click took the pointer lock: the mouse now moves the game's pointer
