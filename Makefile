@@ -43,7 +43,7 @@ BENCH_PACKAGES := libbenchmark-dev
 PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: play test bench deps play-deps bench-deps build game asan install uninstall fuzz soak soak-run clean \
-	web serve-web test-web web-test-deps
+	web serve-web test-web web-test-deps bench-web
 
 deps:
 	@./tools/install-deps.sh $(PACKAGES)
@@ -122,6 +122,10 @@ serve-web: web
 # playwright-core from npm, as locked; it drives Debian's chromium.
 web-test-deps: deps
 	cd tests/web && npm ci --no-audit --no-fund --silent
+
+# An idle page's main-thread CPU, from Chromium's own metrics.
+bench-web: web web-test-deps
+	node tests/web/idle-probe.mjs $(WEB_OUT) 5
 
 test-web: build web web-test-deps
 	node tests/web/test-web.mjs $(WEB_OUT) $(BUILD)/pimbly

@@ -27,7 +27,9 @@
 
 namespace {
 constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
-constexpr int IDLE_PUMPS_PER_TICK = 64;  // a pass of a menu loop pumps a dozen times
+// Pumps with no input and no change on page 0 before the pump sleeps to the
+// next tick: every pump costs, so an idle menu should pump few of them.
+constexpr int IDLE_PUMPS_PER_TICK = 8;
 
 const double clockOrigin = emscripten_get_now();
 bool showing = false;  // mode 0x13 is on: the canvas shows page 0
