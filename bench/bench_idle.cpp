@@ -18,45 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "xvfb.h"
+
 namespace {
 namespace fs = std::filesystem;
 
-bool Have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A private X server; its number comes back on a pipe.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        display = ":" + number;
-        return !number.empty();
-    }
-    ~Xvfb()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // The game copied into a scratch directory with sphere.dat only: without
 // intro.dat it goes straight to the main menu.
@@ -164,7 +130,7 @@ void Measure(benchmark::State &state, pid_t pid, double seconds)
 // state.range(0): 0 the main menu, 1 the game screen.
 void BM_IdleGame(benchmark::State &state)
 {
-    bool window = Have("Xvfb") && Have("xdotool");
+    bool window = HaveTool("Xvfb") && HaveTool("xdotool");
     if (state.range(0) == 1 && !window) {
         state.SkipWithError("the game screen needs Xvfb and xdotool");
         return;

@@ -18,6 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -461,47 +462,8 @@ TEST(SdlNoDisplayDeathTest, NoDisplayServerIsNoDisplay)
 
 // ---- A real X server, when Xvfb is installed --------------------------------
 
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
 
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The number comes in one write and its line end in another: read
-        // through the line end, or the server's second write meets a closed
-        // pipe and it dies.
-        std::string number;
-        char c;
-        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        display = ":" + number;
-        return true;
-    }
-    ~Xvfb()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+bool HaveXvfb() { return HaveTool("Xvfb"); }
 
 void PushRelativeMotion(int dx, int dy)
 {

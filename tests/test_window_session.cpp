@@ -3,59 +3,12 @@
 // headless to the same snapshot, and on a French keymap the key labelled A
 // saves the settings. Skipped where Xvfb or xdotool is missing.
 #include "test_game_harness.h"
+#include "xvfb.h"
 
 using namespace game;
 
 namespace {
 
-bool Have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            // -noreset: a keymap set by a client that has gone must stay.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        display = ":" + number;
-        return !number.empty();
-    }
-    // A command against this server; its output.
-    std::string Run(const std::string &command) const
-    {
-        std::string out;
-        if (std::FILE *p = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            pclose(p);
-        }
-        return out;
-    }
-    ~Xvfb()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // The game in a window of `x`, in `dir`, until it ends (or is killed).
 struct WindowGame {
@@ -124,7 +77,7 @@ bool WindowUp(const Xvfb &x)
 
 #define NEED_X_TOOLS()                                                    \
     do {                                                                  \
-        if (!Have("Xvfb") || !Have("xdotool"))                            \
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                            \
             GTEST_SKIP() << "needs Xvfb and xdotool for real X input";    \
     } while (0)
 
@@ -166,7 +119,7 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
 TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
 {
     NEED_X_TOOLS();
-    if (!Have("setxkbmap") || !Have("xmodmap"))
+    if (!HaveTool("setxkbmap") || !HaveTool("xmodmap"))
         GTEST_SKIP() << "needs setxkbmap and xmodmap (x11-xkb-utils)";
     Xvfb x;
     ASSERT_TRUE(x.Start());

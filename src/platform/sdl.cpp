@@ -317,6 +317,14 @@ void PresentByRenderer(const uint32_t *lut)
     SDL_RenderPresent(renderer);
 }
 
+// The 6-bit palette as pixels of the surface's format.
+void MapPalette(const SDL_PixelFormat *format, const uint8_t *pal, uint32_t lut[256])
+{
+    for (int i = 0; i < 256; ++i)
+        lut[i] = SDL_MapRGB(format, uint8_t((pal[3 * i] * 255 + 31) / 63), uint8_t((pal[3 * i + 1] * 255 + 31) / 63),
+                            uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+}
+
 // A window surface that is not 32 bits a pixel: let SDL convert and scale.
 void BlitScaledBySdl(SDL_Surface *s, const SDL_Rect &r)
 {
@@ -325,10 +333,7 @@ void BlitScaledBySdl(SDL_Surface *s, const SDL_Rect &r)
     if (!frame)
         return;
     uint32_t lut[256];
-    const uint8_t *pal = I_Palette();
-    for (int i = 0; i < 256; ++i)
-        lut[i] = SDL_MapRGB(frame->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
-                            uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+    MapPalette(frame->format, I_Palette(), lut);
     ConvertRows(lut, static_cast<uint8_t *>(frame->pixels), frame->pitch);
     SDL_Rect dst = r;
     SDL_BlitScaled(frame, nullptr, s, &dst);
@@ -420,9 +425,7 @@ void PresentBySurface(const uint8_t *pal, bool whole)
     int scale = r.w / SCREENWIDTH;
     if (!whole && s->format->BytesPerPixel == 4 && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
         uint32_t lut[256];
-        for (int i = 0; i < 256; ++i)
-            lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
-                                uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+        MapPalette(s->format, pal, lut);
         if (SDL_MUSTLOCK(s))
             SDL_LockSurface(s);
         SDL_Rect rects[SCREENHEIGHT / STRIP_ROWS];
@@ -452,9 +455,7 @@ void PresentBySurface(const uint8_t *pal, bool whole)
         return;
     }
     uint32_t lut[256];
-    for (int i = 0; i < 256; ++i)
-        lut[i] = SDL_MapRGB(s->format, uint8_t((pal[3 * i] * 255 + 31) / 63),
-                            uint8_t((pal[3 * i + 1] * 255 + 31) / 63), uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+    MapPalette(s->format, pal, lut);
     if (SDL_MUSTLOCK(s))
         SDL_LockSurface(s);
     uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + r.x * 4;
