@@ -28,8 +28,9 @@
 namespace {
 constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
 // Pumps with no input and no change on page 0 before the pump sleeps to the
-// next tick: every pump costs, so an idle menu should pump few of them.
-constexpr int IDLE_PUMPS_PER_TICK = 8;
+// next tick: more than a whole pass of the busiest loop (the main menu's,
+// about 20 pumps), so that every pass still sees each tick, as on the desktop.
+constexpr int IDLE_PUMPS_PER_TICK = 32;
 
 const double clockOrigin = emscripten_get_now();
 bool showing = false;  // mode 0x13 is on: the canvas shows page 0
@@ -78,7 +79,8 @@ std::vector<Input> inputs;
 
 // ---- The page's side ------------------------------------------------------
 
-EM_JS(void, JsShowFrame, (const uint8_t *pixels), {
+// Rows top..bottom of the RGBA frame onto the canvas.
+EM_JS(void, JsShowRows, (const uint8_t *pixels, int top, int bottom), {
     const canvas = document.getElementById('canvas');
     if (!canvas)
         return;
@@ -86,8 +88,9 @@ EM_JS(void, JsShowFrame, (const uint8_t *pixels), {
         Module.pimblyContext = canvas.getContext('2d');
         Module.pimblyImage = Module.pimblyContext.createImageData(320, 200);
     }
-    Module.pimblyImage.data.set(HEAPU8.subarray(pixels, pixels + 320 * 200 * 4));
-    Module.pimblyContext.putImageData(Module.pimblyImage, 0, 0);
+    const from = top * 320 * 4, to = (bottom + 1) * 320 * 4;
+    Module.pimblyImage.data.set(HEAPU8.subarray(pixels + from, pixels + to), from);
+    Module.pimblyContext.putImageData(Module.pimblyImage, 0, 0, 0, top, 320, bottom - top + 1);
 });
 
 // Sleeps until `ms` have passed or JsWake is called (input came in).
@@ -144,6 +147,20 @@ EM_ASYNC_JS(int, JsSaveStorage, (), {
 void Present()
 {
     const uint8_t *pal = I_Palette();
+    // With the palette as shown, only the rows that changed are converted
+    // and sent: the main menu's board changes a face at a time.
+    int top = 0, bottom = SCREENHEIGHT - 1;
+    if (shownValid && SameBytes(shownPalette, pal, sizeof shownPalette)) {
+        auto same = [](int y) {
+            return SameBytes(shownScreen + y * SCREENWIDTH, I_Screen + y * SCREENWIDTH, SCREENWIDTH);
+        };
+        while (top <= bottom && same(top))
+            ++top;
+        while (bottom >= top && same(bottom))
+            --bottom;
+        if (top > bottom)
+            return;
+    }
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
@@ -151,9 +168,9 @@ void Present()
         lut[i] = 0xFF000000u | widen(pal[3 * i + 2]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i]);
     }
     uint32_t *out = reinterpret_cast<uint32_t *>(rgba);
-    for (int i = 0; i < SCREENBYTES; ++i)
+    for (int i = top * SCREENWIDTH; i < (bottom + 1) * SCREENWIDTH; ++i)
         out[i] = lut[I_Screen[i]];
-    JsShowFrame(rgba);
+    JsShowRows(rgba, top, bottom);
     std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
     std::memcpy(shownPalette, pal, sizeof shownPalette);
     shownValid = true;
