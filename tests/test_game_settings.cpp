@@ -16,6 +16,7 @@
 #include "board.h"
 #include "menu.h"
 #include "mouse.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -30,33 +31,7 @@ std::string ReadFile(const fs::path &path)
 void WriteFile(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Runs each test in a fresh directory, as the game writes beside itself.
-class WriteSettingsTest : public ::testing::Test {
-protected:
-    fs::path dir, home;
-    void SetUp() override
-    {
-        home = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "pimbly-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
-        mousexspeed = 49, mouseyspeed = 50;
-        boardsize = 4, steps = 7;
-    }
-    void TearDown() override
-    {
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+class WriteSettingsTest : public SettingsDirTest {};
 
 TEST_F(WriteSettingsTest, WritesOneLineEachAndReplacesOldFiles)
 {

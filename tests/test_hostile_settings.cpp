@@ -28,6 +28,7 @@
 #include "mouse.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -64,34 +65,8 @@ void BecomePlayer()
         _exit(99);
 }
 
-class HostileSettings : public ::testing::Test {
+class HostileSettings : public SettingsDirTest {
 protected:
-    fs::path dir, home;
-    void SetUp() override
-    {
-        home = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "pimbly-hostile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
-        mousexspeed = 49, mouseyspeed = 50;
-        boardsize = 4, steps = 7;
-    }
-    void TearDown() override
-    {
-        fs::current_path(home);
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::all, ec);
-        fs::remove_all(dir, ec);
-    }
-    std::vector<std::string> Names(const fs::path &where = ".") const
-    {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(where))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // WriteSettings in a child, so that a hang fails the test instead of stopping it.
     int SaveInChild(bool asPlayer = false)
     {

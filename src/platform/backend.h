@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// A 6-bit DAC component as an 8-bit one, rounded: every picture the
+// platform makes of page 0 (window, page, snapshot, icon) uses it.
+inline uint8_t Platform_Widen6(uint8_t c) { return uint8_t((c * 255 + 31) / 63); }
+
 // ---- Program end (system.cpp) --------------------------------------------
 // Closes the display and releases the backend (idempotent).
 void Backend_Shutdown();

@@ -79,7 +79,7 @@ std::string Png_StoredIndexed(const uint8_t *pixels, int width, int height, cons
     Chunk(png, "IHDR", ihdr);
     std::string plte;
     for (int i = 0; i < 256 * 3; ++i)
-        plte += char((palette6[i] * 255 + 31) / 63);  // 6-bit DAC to 8 bits, rounded
+        plte += char(Platform_Widen6(palette6[i]));
     Chunk(png, "PLTE", plte);
     std::string raw;
     raw.reserve(std::size_t(height) * (width + 1));

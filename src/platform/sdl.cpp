@@ -321,8 +321,8 @@ void PresentByRenderer(const uint32_t *lut)
 void MapPalette(const SDL_PixelFormat *format, const uint8_t *pal, uint32_t lut[256])
 {
     for (int i = 0; i < 256; ++i)
-        lut[i] = SDL_MapRGB(format, uint8_t((pal[3 * i] * 255 + 31) / 63), uint8_t((pal[3 * i + 1] * 255 + 31) / 63),
-                            uint8_t((pal[3 * i + 2] * 255 + 31) / 63));
+        lut[i] = SDL_MapRGB(format, Platform_Widen6(pal[3 * i]), Platform_Widen6(pal[3 * i + 1]),
+                            Platform_Widen6(pal[3 * i + 2]));
 }
 
 // A window surface that is not 32 bits a pixel: let SDL convert and scale.
@@ -481,7 +481,7 @@ void Present()
     if (renderer) {
         uint32_t lut[256];
         for (int i = 0; i < 256; ++i) {
-            auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
+            auto widen = [](uint8_t c) { return uint32_t(Platform_Widen6(c)); };
             lut[i] = 0xFF000000u | widen(pal[3 * i]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i + 2]);
         }
         PresentByRenderer(lut);
@@ -763,9 +763,9 @@ void I_SetIcon(const uint8_t *indices, int width, int height)
             int i = indices[y * width + x];
             const uint8_t *c = pal + 3 * i;
             uint8_t *p = row + 4 * x;
-            p[0] = uint8_t((c[0] * 255 + 31) / 63);
-            p[1] = uint8_t((c[1] * 255 + 31) / 63);
-            p[2] = uint8_t((c[2] * 255 + 31) / 63);
+            p[0] = Platform_Widen6(c[0]);
+            p[1] = Platform_Widen6(c[1]);
+            p[2] = Platform_Widen6(c[2]);
             p[3] = i ? 255 : 0;
         }
     }

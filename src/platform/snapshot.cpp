@@ -3,12 +3,10 @@
 
 #include <cstdio>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace {
-// A 6-bit DAC component as an 8-bit one, rounded.
-png_byte Widen(uint8_t c) { return png_byte((c * 255 + 31) / 63); }
-
 bool WritePng(std::FILE *file, const uint8_t *pixels, const uint8_t *pal)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -21,9 +19,9 @@ bool WritePng(std::FILE *file, const uint8_t *pixels, const uint8_t *pal)
     }
     png_color colours[256];
     for (int i = 0; i < 256; ++i) {
-        colours[i].red = Widen(pal[3 * i]);
-        colours[i].green = Widen(pal[3 * i + 1]);
-        colours[i].blue = Widen(pal[3 * i + 2]);
+        colours[i].red = Platform_Widen6(pal[3 * i]);
+        colours[i].green = Platform_Widen6(pal[3 * i + 1]);
+        colours[i].blue = Platform_Widen6(pal[3 * i + 2]);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);

@@ -163,7 +163,7 @@ void Present()
     }
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
-        auto widen = [](uint8_t c) { return uint32_t((c * 255 + 31) / 63); };
+        auto widen = [](uint8_t c) { return uint32_t(Platform_Widen6(c)); };
         // RGBA in memory order on a little-endian machine.
         lut[i] = 0xFF000000u | widen(pal[3 * i + 2]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i]);
     }
@@ -176,14 +176,11 @@ void Present()
     shownValid = true;
 }
 
+// Present sends nothing when neither page 0 nor the palette moved on.
 void PresentIfChanged()
 {
-    if (!showing)
-        return;
-    if (shownValid && SameBytes(shownScreen, I_Screen, sizeof shownScreen)
-        && SameBytes(shownPalette, I_Palette(), sizeof shownPalette))
-        return;
-    Present();
+    if (showing)
+        Present();
 }
 
 // Shows the latest frame and gives the browser its turn for up to `ms`

@@ -1,6 +1,7 @@
 // idle-probe.mjs — measures an idle page's main-thread CPU (not a test): node idle-probe.mjs BUILD_WEB_DIR [RUNS]
 import { chromium } from 'playwright-core';
 import path from 'node:path';
+import { mainThreadShare } from './metrics.mjs';
 import { serve } from './serve.mjs';
 
 const webDir = path.resolve(process.argv[2] || 'build-web');
@@ -19,17 +20,8 @@ for (let i = 0; i < runs; ++i) {
   await page.waitForTimeout(2500);
   await page.keyboard.press('Space');  // past the title
   await page.waitForTimeout(1500);
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const metric = async () => {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    const get = (n) => metrics.find((m) => m.name === n).value;
-    return { task: get('TaskDuration'), time: get('Timestamp') };
-  };
-  const a = await metric();
-  await page.waitForTimeout(10000);
-  const b = await metric();
-  shares.push(100 * (b.task - a.task) / (b.time - a.time));
+  const { share } = await mainThreadShare(page, 10000);
+  shares.push(100 * share);
   await page.close();
 }
 shares.sort((x, y) => x - y);

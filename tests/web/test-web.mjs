@@ -15,6 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { mainThreadShare } from './metrics.mjs';
 import { readIndexedPng } from './png.mjs';
 import { serve } from './serve.mjs';
 
@@ -386,19 +387,9 @@ async function storageFailure(browser, base) {
 
 async function idleCpu(page) {
   console.log('# an idle main menu');
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const metric = async () => {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    const get = (n) => metrics.find((m) => m.name === n).value;
-    return { task: get('TaskDuration'), time: get('Timestamp') };
-  };
   await page.waitForTimeout(1000);
-  const a = await metric();
-  await page.waitForTimeout(5000);
-  const b = await metric();
-  const share = (b.task - a.task) / (b.time - a.time);
-  console.log(`  idle main menu: ${(100 * share).toFixed(2)} % of a core (renderer main thread, ${(b.time - a.time).toFixed(1)} s)`);
+  const { share, seconds } = await mainThreadShare(page, 5000);
+  console.log(`  idle main menu: ${(100 * share).toFixed(2)} % of a core (renderer main thread, ${seconds.toFixed(1)} s)`);
   check(share < IDLE_CPU_LIMIT, `idle CPU under ${100 * IDLE_CPU_LIMIT} % of a core`);
 }
 
