@@ -2,11 +2,7 @@
 // generation, drawing the board, solution playback and hint.
 #include "board.h"
 
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include "graphics.h"
 #include "mouse.h"
@@ -124,23 +120,34 @@ bool IsBlank(int ch)
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
-// Skips white space; returns the first other character (or EOF).
-int SkipBlanks(std::FILE *file)
+// Far beyond any settings file: a bigger one is not ours.
+constexpr std::size_t MAXSETTINGSBYTES = 4 << 20;
+
+// The text of a settings file, read as a stream of characters; -1 at its end.
+struct Reader {
+    const std::string &text;
+    std::size_t at = 0;
+    int Next() { return at < text.size() ? (unsigned char)text[at++] : -1; }
+    void Back() { --at; }
+};
+
+// Skips white space; returns the first other character (or -1).
+int SkipBlanks(Reader &in)
 {
-    int ch = std::getc(file);
+    int ch = in.Next();
     while (IsBlank(ch))
-        ch = std::getc(file);
+        ch = in.Next();
     return ch;
 }
 
 // One "%d" starting at ch: optional sign, then digits, saturating to
 // -32768..32767. Returns 1 and the value when at least one digit was read.
-int ScanNumber(std::FILE *file, int ch, int *value)
+int ScanNumber(Reader &in, int ch, int *value)
 {
     bool negative = false;
     if (ch == '+' || ch == '-') {
         negative = ch == '-';
-        ch = std::getc(file);
+        ch = in.Next();
     }
     if (ch < '0' || ch > '9')
         return 0;
@@ -149,52 +156,35 @@ int ScanNumber(std::FILE *file, int ch, int *value)
         magnitude = magnitude * 10 + (ch - '0');
         if (magnitude > 32768)
             magnitude = 32768;  // past every 16-bit value; stays there
-        ch = std::getc(file);
+        ch = in.Next();
     }
-    std::ungetc(ch, file);
+    if (ch >= 0)
+        in.Back();
     long v = negative ? -magnitude : magnitude;
     *value = int(v > 32767 ? 32767 : v);
     return 1;
-}
-
-// A settings file is a plain file: a FIFO, a device or a directory by that
-// name counts as one that cannot be opened, and opening it must not wait.
-std::FILE *OpenSettingsFile(const char *path)
-{
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE *file = fdopen(fd, "r");
-    if (!file)
-        close(fd);
-    return file;
 }
 
 }  // namespace
 
 int ScanTwoNumbers(const char *path, int *first, int *second)
 {
-    std::FILE *file = OpenSettingsFile(path);
-    if (!file)
+    // A settings file is a plain file: a FIFO, a device or a directory by
+    // that name counts as one that cannot be read, and reading it must not
+    // wait; so does a read error (a failing disk).
+    std::string text;
+    if (I_ReadFile(path, MAXSETTINGSBYTES, &text) != FILE_READ)
         return -2;
+    Reader in{text};
     int count, a = 0, b = 0;
-    int ch = SkipBlanks(file);
-    if (ch == EOF) {
+    int ch = SkipBlanks(in);
+    if (ch < 0) {
         count = -1;
     } else {
-        count = ScanNumber(file, ch, &a);
+        count = ScanNumber(in, ch, &a);
         if (count == 1)
-            count += ScanNumber(file, SkipBlanks(file), &b);
+            count += ScanNumber(in, SkipBlanks(in), &b);
     }
-    // A read error (a directory, a failing disk) means the file was not read.
-    if (std::ferror(file))
-        count = -2;
-    std::fclose(file);
     if (count >= 1)
         *first = a;
     if (count >= 2)

@@ -182,7 +182,7 @@ void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0, 
 void Settle()
 {
     I_Pump();
-    for (int i = 0; i < 20 && Platform_InputDueIn() >= 0; ++i) {
+    for (int i = 0; i < 20 && Input_DueIn() >= 0; ++i) {
         I_Delay(40);
         I_Pump();
     }

@@ -82,7 +82,7 @@ TEST(Record, WritesTheInputWithItsTimes)
     Record_Snap("shot.png");
     I_Delay(3);
     Record_Close();
-    Platform_ReleaseAllKeys();
+    Input_LetGo();
     std::string text = ReadFile(dir / "rec.txt");
     EXPECT_EQ(text.substr(text.find("seed")),
               "seed 1234\n"

@@ -2,9 +2,10 @@
 //
 // Everything above this header is the game: plain functions over global
 // state, written as if for a 320x200 256-colour screen with a PC keyboard
-// and a mouse driver. Everything below it is one of two backends: the SDL2
-// window, or the headless one with a virtual clock and scripted input.
-// Nothing above this header includes SDL.
+// and a mouse driver. Everything below it is one of three backends (the
+// SDL2 window, the browser page, or the headless one with a virtual clock
+// and scripted input) and the layers they share. Nothing above this header
+// includes SDL, Emscripten or POSIX headers.
 #pragma once
 
 #include <cstddef>
@@ -166,10 +167,33 @@ std::string I_SettingsPath(const char *name);
 // Creates the settings directory if it does not exist yet (before the first
 // write). Returns false when it cannot be had.
 bool I_MakeSettingsDir();
-// After the settings files are written: hands them to storage that does
-// not take plain writes (the browser's). False when that failed; true
-// where files are the storage.
+// After the settings files are written: makes their replacement survive a
+// crash (the directories flushed) and hands them to storage that does not
+// take plain writes (the browser's). False when that failed; true where
+// files are the storage.
 bool I_SettingsSaved();
+
+// How reading a file went.
+enum FileRead {
+    FILE_READ,      // the whole file is in the text
+    FILE_MISSING,   // it cannot be opened
+    FILE_NOTPLAIN,  // a FIFO, a device, a directory: not read, and not waited for
+    FILE_TOOBIG,    // larger than the cap: not read at all
+    FILE_NOMEMORY,  // no memory for it
+    FILE_FAILED,    // a read error
+};
+// Reads the plain file `path` whole into `text`, at most `maxBytes`.
+FileRead I_ReadFile(const char *path, std::size_t maxBytes, std::string *text);
+
+// Replaces the file `path` stands for (through symbolic links) with
+// `bytes`, crash-safely: written to a fresh temporary file beside it,
+// flushed to the disk, then renamed over it, so a full disk or a crash
+// leaves the old file whole. A file the player may not write, or anything
+// but a plain file, is left alone; where no file may be created beside an
+// existing writable one (a read-only directory), it is rewritten in place.
+// The old file's mode and owner stay. True when the bytes were written;
+// I_SettingsSaved makes the renames last.
+bool I_ReplaceFile(const char *path, const std::string &bytes);
 
 // ---- Input as the player makes it (the script runner and tests) ---------
 

@@ -38,15 +38,10 @@
 // status 2.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -66,6 +61,9 @@ const char *const KEYNAMES[89] = {
 
 constexpr long TAP_MS = 60;
 constexpr long MAX_WAIT_MS = 24L * 3600 * 1000;
+// Far beyond any script a person or a recording writes (a long soak run is
+// a few MiB).
+constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t(64) << 20;
 
 enum class Op { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Snap, End };
 
@@ -324,34 +322,18 @@ int Script_LoadText(const std::string &text, const std::string &label)
 // a FIFO would block the start, so both are refused without waiting.
 int Script_Load(const std::string &path)
 {
-    auto refuse = [&](const char *why) {
-        std::fprintf(stderr, "script %s: %s\n", path.c_str(), why);
-        return 2;
-    };
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refuse("cannot read it");
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return refuse("cannot read it: not a plain file");
-    }
     std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return refuse("cannot read it");
-        }
-        if (n == 0)
-            break;
-        text.append(chunk, std::size_t(n));
+    const char *why = nullptr;
+    switch (I_ReadFile(path.c_str(), MAX_SCRIPT_BYTES, &text)) {
+    case FILE_READ: return Script_LoadText(text, path);
+    case FILE_NOTPLAIN: why = "cannot read it: not a plain file"; break;
+    case FILE_TOOBIG: why = "cannot read it: larger than 64 MiB"; break;
+    case FILE_NOMEMORY: why = "cannot read it: no memory for it"; break;
+    case FILE_MISSING:
+    case FILE_FAILED: why = "cannot read it"; break;
     }
-    close(fd);
-    return Script_LoadText(text, path);
+    std::fprintf(stderr, "script %s: %s\n", path.c_str(), why);
+    return 2;
 }
 
 long Script_NextDue() { return nextEvent < events.size() ? events[nextEvent].at : -1; }
