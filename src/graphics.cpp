@@ -842,22 +842,15 @@ int SmilesMade = 0;
 
 Image IntroData = nullptr;
 
-namespace {
-
-constexpr int SPHERESIZE = 201;
-constexpr int SPHEREVALUES = SPHERESIZE * SPHERESIZE + 4;  // 40,405
-constexpr int INTROSIZE = 141;
-constexpr int INTROVALUES = INTROSIZE * INTROSIZE + 4;  // 19,885
-
 // ---- Data files ------------------------------------------------------------
 
-enum DataRead { DATA_OK, DATA_MISSING, DATA_TOOBIG, DATA_NOMEMORY };
-
+namespace {
 // Far beyond any map or picture we ship: a bigger file is not ours.
 constexpr std::size_t MAXDATABYTES = 4 << 20;
 
-// Reads a shipped data file whole, as text: carriage returns are dropped and
-// a Ctrl-Z ends the data.
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f'; }
+}  // namespace
+
 DataRead ReadDataText(const char *name, std::string *text)
 {
     text->clear();
@@ -880,11 +873,6 @@ DataRead ReadDataText(const char *name, std::string *text)
     return DATA_OK;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f'; }
-
-// Parses up to count white-space separated decimal numbers 0..255 into
-// bytes[0..count-1]. Returns how many were read before the text ended or a
-// word that is no such number.
 int ParseBytes(const char *text, unsigned char *bytes, int count)
 {
     const char *p = text;
@@ -905,6 +893,8 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
     }
     return count;
 }
+
+namespace {
 
 // Says on stderr where a data file was looked for, or why the one found was
 // refused: the screens name the file only, the player needs the place.
