@@ -2,10 +2,10 @@
 // Xvfb, driven by real X input (xdotool): a recorded session replays
 // headless to the same snapshot, and on a French keymap the key labelled A
 // saves the settings. Skipped where Xvfb or xdotool is missing.
-#include "test_game_harness.h"
+#include "support.h"
 #include "xvfb.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 
