@@ -59,6 +59,12 @@ const Backend &Platform_DisplayBackend();
 // Program time in ms, not rounded to ticks, without pumping.
 long Platform_Now();
 
+// What the build decides (platform.cpp): page 0 as its PNG, and the
+// quickest comparison of byte ranges (page 0 is compared many times a
+// second).
+std::string Platform_Png(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
+bool Platform_SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n);
+
 // ---- Program end (system.cpp) ---------------------------------------------
 // Closes the display and releases the backend (idempotent).
 void Backend_Shutdown();
@@ -134,9 +140,6 @@ void Frame_PixelTable(const uint8_t *palette6, int rshift, int gshift, int bshif
 // Mode 0x13 is on (set by I_SetVideoMode).
 bool Frame_On();
 void Frame_SetOn(bool on);
-// Equal byte ranges (eight bytes at a time: the browser's memcmp is a
-// byte loop, and page 0 is compared many times a second).
-bool Frame_Same(const uint8_t *a, const uint8_t *b, std::size_t n);
 // Page 0 and the palette are now what is shown.
 void Frame_Shown();
 // The next present must draw everything (a new display, a moved window).
@@ -156,8 +159,6 @@ struct Band {
 bool Frame_ChangedBand(int first, int last, Band *band);
 
 // ---- Snapshots (snapshot.cpp) ------------------------------------------------
-// Page 0 as this build's PNG (platform.cpp chooses the encoder).
-std::string Platform_Png(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
 // F12: page 0 to the first free pimbly-NNN.png in the settings directory,
 // saying on stderr where it went; a recording gets a `snap` line.
 void Snapshot_WriteNext();

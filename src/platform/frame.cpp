@@ -39,22 +39,6 @@ void Frame_PixelTable(const uint8_t *palette6, int rshift, int gshift, int bshif
 bool Frame_On() { return on; }
 void Frame_SetOn(bool value) { on = value; }
 
-bool Frame_Same(const uint8_t *a, const uint8_t *b, std::size_t n)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 void Frame_Shown()
 {
     std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
@@ -64,14 +48,14 @@ void Frame_Shown()
 
 void Frame_Forget() { shownValid = false; }
 
-bool Frame_PaletteAsShown() { return shownValid && Frame_Same(shownPalette, palette, sizeof shownPalette); }
+bool Frame_PaletteAsShown() { return shownValid && Platform_SameBytes(shownPalette, palette, sizeof shownPalette); }
 
-bool Frame_Dirty() { return !Frame_PaletteAsShown() || !Frame_Same(shownScreen, I_Screen, sizeof shownScreen); }
+bool Frame_Dirty() { return !Frame_PaletteAsShown() || !Platform_SameBytes(shownScreen, I_Screen, sizeof shownScreen); }
 
 bool Frame_ChangedRows(int first, int last, int *top, int *bottom)
 {
     auto same = [](int y) {
-        return Frame_Same(shownScreen + y * SCREENWIDTH, I_Screen + y * SCREENWIDTH, SCREENWIDTH);
+        return Platform_SameBytes(shownScreen + y * SCREENWIDTH, I_Screen + y * SCREENWIDTH, SCREENWIDTH);
     };
     while (first <= last && same(first))
         ++first;
@@ -89,7 +73,7 @@ bool Frame_ChangedBand(int first, int last, Band *b)
     b->x1 = -1;
     for (int y = first; y <= last; ++y) {
         const uint8_t *now = I_Screen + y * SCREENWIDTH, *shown = shownScreen + y * SCREENWIDTH;
-        if (Frame_Same(now, shown, SCREENWIDTH))
+        if (Platform_SameBytes(now, shown, SCREENWIDTH))
             continue;
         if (b->y0 < 0)
             b->y0 = y;

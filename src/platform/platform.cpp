@@ -1,5 +1,6 @@
 // platform.cpp — start-up: the backends this build has, the one chosen,
 // and the game's calls for the display and the clock passed to it.
+#include <cstring>
 #include <ctime>
 
 #include "platform/backend.h"
@@ -24,6 +25,28 @@ std::string Platform_Png(const uint8_t *pixels, int width, int height, const uin
     return Png_StoredIndexed(pixels, width, height, palette6);  // no libpng in the browser
 #else
     return Png_Indexed(pixels, width, height, palette6);
+#endif
+}
+
+bool Platform_SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n)
+{
+#ifdef __EMSCRIPTEN__
+    // The browser's memcmp is a byte loop: eight bytes at a time is several
+    // times quicker.
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+#else
+    return std::memcmp(a, b, n) == 0;
 #endif
 }
 

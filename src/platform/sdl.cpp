@@ -303,7 +303,8 @@ void MapPalette(const SDL_PixelFormat *f, const uint8_t *pal, uint32_t lut[256])
     Frame_PixelTable(pal, f->Rshift, f->Gshift, f->Bshift, f->Amask, lut);
 }
 
-// A window surface that is not 32 bits a pixel: let SDL convert and scale.
+// A window surface we do not write pixels of (not 32 bits a pixel, or fewer
+// than 8 bits a component): let SDL convert and scale.
 void BlitScaledBySdl(SDL_Surface *s, const SDL_Rect &r)
 {
     static SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormat(0, SCREENWIDTH, SCREENHEIGHT, 32,

@@ -416,7 +416,7 @@ void Pump()
         // Nothing came in for a while. If page 0 stands still too, the game
         // is polling, and what it polls for can change only at the next
         // tick or with input; if it moved, the game is drawing.
-        if (Frame_Same(seenScreen, I_Screen, sizeof seenScreen)) {
+        if (Platform_SameBytes(seenScreen, I_Screen, sizeof seenScreen)) {
             Sleep(double(nap));
             Drain();
             return;
