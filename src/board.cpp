@@ -650,15 +650,15 @@ bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why)
         *why = reason;
         return false;
     };
-    const std::string form = "a board ID is a size, a dash and hexadecimal digits, like 4-9F3A";
+    const std::string form = "the size, a dash and hexadecimal digits, like 4-C75B";
 
     const std::size_t dash = id.find('-');
     if (dash == std::string::npos || dash == 0 || dash + 1 >= id.size())
-        return refuse(id.empty() ? "no board ID given: " + form : "not a board ID: " + form);
+        return refuse(id.empty() ? "no board ID given (" + form + ")" : "not a board ID (" + form + ")");
     unsigned size = 0;
     for (std::size_t i = 0; i < dash; ++i) {
         if (id[i] < '0' || id[i] > '9')
-            return refuse("not a board ID: " + form);
+            return refuse("not a board ID (" + form + ")");
         size = size * 10 + unsigned(id[i] - '0');
         if (size > 99)
             size = 99;  // far past any board; stays there

@@ -56,7 +56,7 @@ void Hint();
 // A board ID names a board in every build and version: the size, a dash and
 // the start faces as one hexadecimal number whose bit y * N + x is set where
 // the face in column x, row y smiles (N the size), without leading zeros:
-// "4-9F3A". Nothing else is needed: the game finds its shortest solution.
+// "4-C75B". Nothing else is needed: the game finds its shortest solution.
 
 struct SharedBoard {
     uint16_t size = 0;

@@ -39,7 +39,7 @@ const char *const HELP =
     "\n"
     "A board ID is the size, a dash and the start faces as one hexadecimal\n"
     "number, bit y*N+x set where the face in column x, row y (from 0, top\n"
-    "left) smiles on an NxN board: 4-9F3A. The window's title names the board\n"
+    "left) smiles on an NxN board: 4-C75B. The window's title names the board\n"
     "played; Ctrl+C copies its ID, Ctrl+V on the main menu plays a copied one.\n"
     "The board of the day, for the saved size and steps, is the same for\n"
     "everyone on the same UTC date (the generator seeded with YYYYMMDD).\n"

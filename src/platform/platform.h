@@ -189,14 +189,14 @@ void I_InjectMouseMove(int x, int y);
 void I_InjectMouseButton(int button, bool down);
 
 // ---- Shared boards ------------------------------------------------------
-// Board IDs ("4-9F3A") are the game's business; the platform carries them
+// Board IDs ("4-C75B") are the game's business; the platform carries them
 // between the game and the player.
 
 // The game names the board it plays: its ID ("" for none) and a label
-// that says which, in plain ASCII ("board 4-9F3A", "board of the day,
-// 2026-12-24"; on the main menu "next: board 4-9F3A" for the board its
+// that says which, in plain ASCII ("board 4-C75B", "board of the day,
+// 2026-12-24"; on the main menu "next: board 4-C75B" for the board its
 // "Start" will play; "" for none). The window's title shows the label
-// ("Pimbly - board 4-9F3A") and Ctrl+C copies the ID; a page may show both.
+// ("Pimbly - board 4-C75B") and Ctrl+C copies the ID; a page may show both.
 void I_SetBoard(const std::string &id, const std::string &label);
 const std::string &I_BoardId();
 const std::string &I_BoardLabel();
