@@ -4,7 +4,9 @@
 // (texts handed in, the date).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +65,7 @@ TEST_F(Boards, IdsNameTheStartFacesBitByBit)
         {3, {0, 1, 0}, "3-8"},            // column 0, row 1: bit 3
         {3, {0, 0, 4}, "3-100"},          // the last face, bit 8
         {4, {0, 0, 8, 12}, "4-C800"},     // the bottom-right click: bits 11, 14, 15
+        {4, {11, 5, 7, 12}, "4-C75B"},    // the README's example
         {5, {3, 1, 0, 16, 24}, "5-1880023"},  // the clicks at two far corners
         {5, {31, 31, 31, 31, 31}, "5-1FFFFFF"},
     };
@@ -123,6 +126,53 @@ TEST_F(Boards, EveryGeneratedBoardComesBackFromItsId)
                     EXPECT_EQ(board[r], generated[r]) << id << " row " << r;
                 TakeBoardRequest();  // back on the menu: nothing next
             }
+}
+
+// Of the 3x3 boards every one can be made; of the 4x4 boards one in 16,
+// the null patterns taking four degrees of freedom.
+TEST_F(Boards, EveryBoardThatClicksCanMakeIsTakenAndNoOther)
+{
+    for (unsigned size : {3u, 4u}) {
+        std::map<uint32_t, int> fewest;  // faces made -> fewest clicks that make them
+        for (uint32_t pattern = 0; pattern < (1u << (size * size)); ++pattern) {
+            ClearBoard();
+            boardsize = uint16_t(size);
+            for (unsigned k = 0; k < size * size; ++k)
+                if (pattern >> k & 1u)
+                    Change(int(k % size), int(k / size));
+            uint32_t faces = 0;
+            for (unsigned k = 0; k < size * size; ++k)
+                faces |= uint32_t(board[k / size] >> (k % size) & 1u) << k;
+            int clicks = std::popcount(pattern);
+            auto [at, fresh] = fewest.emplace(faces, clicks);
+            if (!fresh && clicks < at->second)
+                at->second = clicks;
+        }
+        EXPECT_EQ(fewest.size(), size == 3 ? 512u : 4096u);
+        unsigned taken = 0;
+        for (uint32_t faces = 1; faces < (1u << (size * size)); ++faces) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%u-%X", size, unsigned(faces));
+            SharedBoard shared;
+            std::string why;
+            bool ok = ReadBoardId(id, &shared, &why);
+            ASSERT_EQ(ok, fewest.count(faces) == 1) << id << ": " << why;
+            if (!ok)
+                continue;
+            ++taken;
+            // The clicks it found make these faces, and its steps are the
+            // fewest clicks that do.
+            ClearBoard();
+            for (unsigned y = 0; y < size; ++y)
+                for (unsigned x = 0; x < size; ++x)
+                    if (shared.clicks[y] >> x & 1u)
+                        Change(int(x), int(y));
+            for (unsigned y = 0; y < size; ++y)
+                ASSERT_EQ(board[y], shared.rows[y]) << id;
+            ASSERT_EQ(shared.required, fewest[faces]) << id;
+        }
+        EXPECT_EQ(taken, (size == 3 ? 512u : 4096u) - 1) << "all but the solved board";
+    }
 }
 
 TEST_F(Boards, RefusedIdsSayWhy)
