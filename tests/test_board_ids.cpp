@@ -106,7 +106,7 @@ TEST_F(Boards, EveryGeneratedBoardComesBackFromItsId)
                 for (char &ch : lower)
                     ch = char(std::tolower(static_cast<unsigned char>(ch)));
                 ASSERT_TRUE(I_RequestBoard(" " + lower + "\n"));
-                ASSERT_TRUE(TakeBoardRequest()) << id << ": " << I_LastBoardRefusal();
+                ASSERT_TRUE(TakeBoardRequest()) << id << ": " << I_BoardNote();
                 EXPECT_EQ(boardsize, size) << id;
                 EXPECT_EQ(steps, want) << id << ": its shortest solution";
                 EXPECT_EQ(I_BoardLabel(), "next: board " + id);
@@ -225,7 +225,11 @@ TEST_F(Boards, ARefusedIdOnTheMenuChangesNothing)
     EXPECT_EQ(boardsize, 4);
     EXPECT_EQ(steps, 6);
     EXPECT_EQ(I_BoardLabel(), "");
-    EXPECT_NE(I_LastBoardRefusal().find("already out"), std::string::npos);
+    EXPECT_EQ(I_BoardNote(), "board ID refused: every face is already out: there is nothing to solve");
+    // A board taken after it clears the note.
+    ASSERT_TRUE(I_RequestBoard("3-B"));
+    ASSERT_TRUE(TakeBoardRequest());
+    EXPECT_EQ(I_BoardNote(), "");
 }
 
 TEST_F(Boards, ABoardOutsideTheStepsRangeIsPlayedAsItIsThenTheNextIsGenerated)
@@ -270,6 +274,7 @@ TEST_F(Boards, TheNextBoardIsForgottenOrReplacedAndTakenOnlyOnTheMenu)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(I_RequestBoard("4-C75B"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("main menu only"), std::string::npos);
+    EXPECT_EQ(I_BoardNote(), "a board ID is taken on the main menu only");
     EXPECT_FALSE(TakeBoardRequest());
     EXPECT_EQ(boardsize, 5);
 

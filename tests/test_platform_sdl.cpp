@@ -463,6 +463,7 @@ TEST_P(SdlDummy, TheTitleNamesTheBoardAndCtrlCAndCtrlVCarryIt)
     PushKey(SDL_SCANCODE_V, false, false, KMOD_RCTRL);
     PushKey(SDL_SCANCODE_RCTRL, false);
     Settle();
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "Pimbly - board 4-C75B - a board ID is taken on the main menu only");
     I_AcceptBoardRequests(true);
     EXPECT_FALSE(I_TakeBoardRequest(&id, &label));
     std::string err = testing::internal::GetCapturedStderr();

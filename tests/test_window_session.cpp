@@ -154,11 +154,11 @@ std::string WindowName(const Xvfb &x)
     return name.empty() ? name : name.substr(0, name.find('\n'));
 }
 
-// Waits a little for the title to become `want`; the title it found.
-std::string AwaitWindowName(const Xvfb &x, const std::string &want)
+// Waits up to `ms` for the title to become `want`; the title it found.
+std::string AwaitWindowName(const Xvfb &x, const std::string &want, int ms = 2000)
 {
     std::string name;
-    for (int i = 0; i < 40 && (name = WindowName(x)) != want; ++i)
+    for (int i = 0; i < ms / 50 && (name = WindowName(x)) != want; ++i)
         Pause(50);
     return name;
 }
@@ -244,6 +244,16 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
 
         x.Run("xdotool key b");  // no move made: straight back to the main menu
         EXPECT_EQ(AwaitWindowName(x, "Pimbly"), "Pimbly");
+        {
+            // A board that cannot be played: the title says why for a while.
+            ClipboardClient offer;
+            offer.Offer(x, "3-0");
+            Pause(500);
+            x.Run("xdotool key ctrl+v");
+            const std::string refused = "Pimbly - board ID refused: every face is already out: there is nothing to solve";
+            EXPECT_EQ(AwaitWindowName(x, refused), refused);
+        }
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly", 5000), "Pimbly") << "the note goes";
         ClipboardClient offer;
         offer.Offer(x, "5-7327ED\n");
         Pause(500);

@@ -18,7 +18,7 @@ long boardChanges = 0;
 bool accepting = true;  // from the start to the main menu's first pass
 bool haveRequest = false;
 std::string requestText, requestLabel;
-std::string lastRefusal;
+std::string note;  // why the last board handed in was turned down
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -65,6 +65,12 @@ bool IsDate(const std::string &text)
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
+
+void SetNote(const std::string &text)
+{
+    note = text;
+    ++boardChanges;
+}
 }  // namespace
 
 void I_SetBoard(const std::string &id, const std::string &label)
@@ -73,6 +79,7 @@ void I_SetBoard(const std::string &id, const std::string &label)
         return;
     boardId = id;
     boardLabel = label;
+    note.clear();
     ++boardChanges;
 }
 
@@ -103,6 +110,7 @@ bool I_RequestBoard(const std::string &text, const std::string &label)
 {
     if (!accepting) {
         std::fprintf(stderr, "pimbly: a board ID is taken on the main menu only\n");
+        SetNote("a board ID is taken on the main menu only");
         return false;
     }
     requestText = I_BoardInText(text);
@@ -133,11 +141,17 @@ bool I_TakeBoardRequest(std::string *text, std::string *label)
 
 void I_BoardRefused(const std::string &text, const std::string &why)
 {
-    lastRefusal = why;
     std::fprintf(stderr, "pimbly: board ID '%s': %s\n", Printable(text).c_str(), why.c_str());
+    SetNote("board ID refused: " + why);
 }
 
-const std::string &I_LastBoardRefusal() { return lastRefusal; }
+const std::string &I_BoardNote() { return note; }
+
+void I_ClearBoardNote()
+{
+    if (!note.empty())
+        SetNote("");
+}
 
 bool I_Today(std::string *date)
 {
@@ -165,5 +179,5 @@ void Platform_ResetBoards()
     haveRequest = false;
     requestText.clear();
     requestLabel.clear();
-    lastRefusal.clear();
+    note.clear();
 }

@@ -216,10 +216,14 @@ void I_AcceptBoardRequests(bool accept);
 // The text and label of the board handed in since the last call; false
 // when there is none.
 bool I_TakeBoardRequest(std::string *text, std::string *label);
-// The game refused a text handed in: says why on stderr, and keeps it for
-// a page to show.
+// The game refused a text handed in: says why on stderr, and keeps a note
+// of it for the player's eyes (the window's title, a page).
 void I_BoardRefused(const std::string &text, const std::string &why);
-const std::string &I_LastBoardRefusal();
+// Why the last board handed in was turned down, in a few plain ASCII words
+// ("board ID refused: every face is already out: ..."); "" once the game
+// names another board, or the platform has shown it long enough.
+const std::string &I_BoardNote();
+void I_ClearBoardNote();
 
 // Today's date in UTC as "YYYY-MM-DD", for the board of the day. The
 // environment variable PIMBLY_TODAY, in the same form, stands in for the

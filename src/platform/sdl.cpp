@@ -539,17 +539,23 @@ void Snapshot()
 // ---- Title and clipboard ------------------------------------------------
 
 long titleChanges = -1;  // the board changes the title shows
+long noteSince = -1;     // real time the title began to show a board note
+constexpr long NOTE_MS = 3000;
 
-// "Pimbly", the board the game names, and how to let go of a held mouse.
+// "Pimbly", the board the game names, a board just turned down, and how to
+// let go of a held mouse.
 void ShowTitle()
 {
     std::string title = TITLE;
     if (!I_BoardLabel().empty())
         title += " - " + I_BoardLabel();
+    if (!I_BoardNote().empty())
+        title += " - " + I_BoardNote();
     if (held)
         title += HELD_HINT;
     SDL_SetWindowTitle(window, title.c_str());
     titleChanges = Platform_BoardChanges();
+    noteSince = I_BoardNote().empty() ? -1 : RealNow();
 }
 
 void CopyBoard()
@@ -878,6 +884,8 @@ bool PumpOnce()
             happened = true;
         }
         happened |= PresentIfDue();
+        if (noteSince >= 0 && RealNow() - noteSince >= NOTE_MS)
+            I_ClearBoardNote();  // said long enough
         if (titleChanges != Platform_BoardChanges())
             ShowTitle();
     }
