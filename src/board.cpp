@@ -520,7 +520,7 @@ namespace {
 // The board the next "Start" plays, and what the window calls it.
 SharedBoard nextboard;
 bool havenextboard = false;
-std::string nextlabel;
+std::string nextid, nextlabel;
 
 bool IsBlankChar(char ch)
 {
@@ -619,7 +619,7 @@ std::string PlayedBoardId() { return GetBoardId(boardsize, startboard); }
 void ShowNextBoard()
 {
     if (havenextboard)
-        I_SetBoard(GetBoardId(nextboard.size, nextboard.rows), "next: " + nextlabel);
+        I_SetBoard(nextid, "next: " + nextlabel);
     else
         I_SetBoard("", "");
 }
@@ -659,9 +659,8 @@ bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why)
     for (std::size_t i = 0; i < dash; ++i) {
         if (id[i] < '0' || id[i] > '9')
             return refuse("not a board ID (" + form + ")");
-        size = size * 10 + unsigned(id[i] - '0');
-        if (size > 99)
-            size = 99;  // far past any board; stays there
+        if (size < 100)
+            size = size * 10 + unsigned(id[i] - '0');  // past 100 it is no board anyway
     }
     bool beyond = false;
     uint32_t faces = 0;
@@ -674,7 +673,7 @@ bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why)
         faces = (faces << 4) | uint32_t(digit);
     }
     if (size < 3 || size > 5)
-        return refuse("there is no board of size " + std::to_string(size) + ": the sizes are 3, 4 and 5");
+        return refuse("there is no board of size " + id.substr(0, dash) + ": the sizes are 3, 4 and 5");
     const unsigned cells = size * size;
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     if (beyond || faces >> cells)
@@ -732,7 +731,8 @@ bool TakeBoardRequest()
         if (ReadBoardId(text, &shared, &why)) {
             nextboard = shared;
             havenextboard = true;
-            nextlabel = label.empty() ? "board " + GetBoardId(shared.size, shared.rows) : label;
+            nextid = GetBoardId(shared.size, shared.rows);
+            nextlabel = label.empty() ? "board " + nextid : label;
             boardsize = shared.size;
             steps = shared.required;
             took = true;

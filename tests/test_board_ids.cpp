@@ -192,7 +192,7 @@ TEST_F(Boards, RefusedIdsSayWhy)
         {"4-C7-5B", "'-' is no hexadecimal digit"},
         {"2-1", "no board of size 2"},
         {"6-1", "no board of size 6"},
-        {"99999999999-1", "no board of size 99"},
+        {"99999999999-1", "no board of size 99999999999"},
         {"3-200", "more faces than a 3x3 board has (9)"},
         {"4-1C75B", "more faces than a 4x4 board has (16)"},
         {"5-2000000", "more faces than a 5x5 board has (25)"},
@@ -210,6 +210,19 @@ TEST_F(Boards, RefusedIdsSayWhy)
         EXPECT_FALSE(ReadBoardId(c.text, &shared, &why)) << "'" << c.text << "'";
         EXPECT_NE(why.find(c.reason), std::string::npos) << "'" << c.text << "': " << why;
         EXPECT_EQ(shared.size, 77) << "a refused ID leaves nothing behind";
+    }
+}
+
+TEST_F(Boards, CaseBlanksAndLeadingZerosNameTheSameBoard)
+{
+    SharedBoard canonical, other;
+    std::string why;
+    ASSERT_TRUE(ReadBoardId("4-C75B", &canonical, &why)) << why;
+    for (const char *text : {"4-c75b", "\t4-C75B \r\n", "04-000C75B"}) {
+        ASSERT_TRUE(ReadBoardId(text, &other, &why)) << text << ": " << why;
+        EXPECT_EQ(other.size, canonical.size) << text;
+        EXPECT_EQ(GetBoardId(other.size, other.rows), "4-C75B") << text;
+        EXPECT_EQ(other.required, canonical.required) << text;
     }
 }
 
