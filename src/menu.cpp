@@ -165,7 +165,7 @@ int GameOption(int option)
     case 2:
         if (movessofar != 0 && SureDone() == 2)
             break;
-        NewGame();
+        NewBoard();
         retries = 0;
         movessofar = 0;
         DrawGameMenu();
@@ -306,10 +306,18 @@ void CreateMainMenuButtonList()
 int MainMenu()
 {
     long lastchange = 0;
+    // A board handed in before the menu (--board, --daily) sets its values.
+    if (TakeBoardRequest())
+        MakeSmiles();
     ConfinePointerToPanel();
     Mouse(4, 260, 100);
     DrawMainMenu();
     for (;;) {
+        // A board pasted meanwhile: its size and steps, shown at once.
+        if (TakeBoardRequest()) {
+            MakeSmiles();
+            DrawMainMenu();
+        }
         // The board keeps changing by itself while the menu waits.
         if (I_Clock() > lastchange + 300) {
             ChangeRandom();
@@ -328,6 +336,8 @@ int MainMenu()
         int result = MainMenuOption(option);
         if (result >= 0)
             return result;
+        if (option >= 9 && option <= 14)
+            ForgetNextBoard();  // the player's own size and steps from now on
         if (option >= 9 && option <= 11)
             MakeSmiles();
         ClampSteps();
@@ -397,7 +407,7 @@ void CreateGameMenuButtonList()
 void Game()
 {
     int lastx = -1, lasty = -1;
-    NewGame();
+    StartBoard();
     movessofar = 0;
     retries = 0;
     Mouse(4, 100, 100);
@@ -413,7 +423,7 @@ void Game()
             if (CheckGameOver() == 1) {
                 switch (GameOver()) {
                 case 1:
-                    NewGame();
+                    NewBoard();
                     movessofar = 0;
                     retries = 0;
                     DrawGameMenu();

@@ -462,6 +462,8 @@ TEST(PlatformScript, MalformedLineStopsWithItsNumber)
         {"press now", "too many arguments"},
         {"snap", "missing argument"},
         {"snap a.png b.png", "too many arguments"},
+        {"board", "missing argument"},
+        {"board 4-C75B 3-B", "too many arguments"},
     };
     for (const Case &c : cases) {
         InitHeadless();

@@ -227,5 +227,13 @@ void Record_Button(int button, bool down);
 // The pointer as the player's motion left it (screen pixels).
 void Record_Move(int x, int y);
 void Record_Snap(const std::string &file);
+// A board handed in (I_RequestBoard), as a `board` line.
+void Record_Board(const std::string &text);
 // Writes the time of the end and closes the file.
 void Record_Close();
+
+// ---- Shared boards (boards.cpp) ----------------------------------------------
+// Counts the changes of the board the game names, for a backend that shows it.
+long Platform_BoardChanges();
+// Back to the state of a fresh program (tests).
+void Platform_ResetBoards();

@@ -23,6 +23,9 @@
 //   seed N             the boards' generator starts from N (0..4294967295),
 //                      as --seed N does; --seed on the command line wins.
 //                      At most once, anywhere in the script
+//   board ID           a board handed in, as Ctrl+V in the window does: the
+//                      main menu takes it for its next "Start" (an ID the
+//                      game refuses is named on stderr and changes nothing)
 //   # ...              a comment, to the end of the line; blank lines are fine
 //
 // `pimbly --record FILE` writes a script of this form from a session in the
@@ -65,7 +68,7 @@ constexpr long MAX_WAIT_MS = 24L * 3600 * 1000;
 // a few MiB).
 constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t(64) << 20;
 
-enum class Op { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Snap, End };
+enum class Op { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Snap, Board, End };
 
 struct Event {
     long at;      // program time
@@ -212,6 +215,10 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
         if (!(err = argCount(1)).empty())
             return err;
         add(*t, Op::Snap, 0, 0, w[1]);
+    } else if (cmd == "board") {
+        if (!(err = argCount(1)).empty())
+            return err;
+        add(*t, Op::Board, 0, 0, w[1]);
     } else {
         return "unknown command '" + cmd + "'";
     }
@@ -233,6 +240,7 @@ void Run(const Event &e)
             I_Exit(1);
         }
         break;
+    case Op::Board: I_RequestBoard(e.file); break;
     case Op::End:
         if (!Platform_Exiting())
             I_Exit(0);

@@ -8,6 +8,8 @@
 //   F11, Alt+Enter  fullscreen on/off
 //   F12          snapshot to pimbly-NNN.png, the first free number
 //   Ctrl+F10     releases the mouse
+//   Ctrl+C       copies the ID of the board the game names
+//   Ctrl+V       hands the clipboard's text to the game as a board
 // A click in the window holds the mouse (relative mode; the title says how
 // to release it); losing the focus releases it too. While free, the
 // game's pointer follows the desktop's cursor over the window.
@@ -31,7 +33,7 @@
 namespace {
 const char *const TITLE = "Pimbly";
 // Plain ASCII: window managers without a UTF-8 locale mangle anything else.
-const char *const TITLE_HELD = "Pimbly - Ctrl+F10 releases the mouse";
+const char *const HELD_HINT = " - Ctrl+F10 releases the mouse";
 constexpr long PRESENT_EVERY_MS = 16;
 constexpr long POLL_EVERY_MS = 4;  // how often a busy pump asks for new events
 // Recording: how far program time may run ahead of real time.
@@ -454,6 +456,66 @@ bool PresentIfDue()
     return true;
 }
 
+// ---- Title and clipboard ------------------------------------------------
+
+long titleChanges = -1;  // the board changes the title shows
+long noteSince = -1;     // real time the title began to show a board note
+constexpr long NOTE_MS = 3000;
+
+// "Pimbly", the board the game names, a board just turned down, and how to
+// let go of a held mouse.
+void ShowTitle()
+{
+    std::string title = TITLE;
+    if (!I_BoardLabel().empty())
+        title += " - " + I_BoardLabel();
+    if (!I_BoardNote().empty())
+        title += " - " + I_BoardNote();
+    if (held)
+        title += HELD_HINT;
+    SDL_SetWindowTitle(window, title.c_str());
+    titleChanges = Platform_BoardChanges();
+    noteSince = I_BoardNote().empty() ? -1 : Pacer_RealMs();
+}
+
+void CopyBoard()
+{
+    if (I_BoardId().empty()) {
+        std::fprintf(stderr, "pimbly: no board to copy\n");
+    } else if (SDL_SetClipboardText(I_BoardId().c_str()) != 0) {
+        std::fprintf(stderr, "pimbly: cannot copy board %s: %s\n", I_BoardId().c_str(), SDL_GetError());
+    } else {
+        std::fprintf(stderr, "pimbly: copied board %s\n", I_BoardId().c_str());
+    }
+}
+
+void PasteBoard()
+{
+    char *text = SDL_GetClipboardText();
+    if (!text || !*text)
+        std::fprintf(stderr, "pimbly: the clipboard holds no board ID\n");
+    else
+        I_RequestBoard(text);
+    SDL_free(text);
+}
+
+// Ctrl+C and Ctrl+V, by the letter printed on the key; true when this was
+// one of them (the game never sees the letter).
+bool ClipboardKey(const SDL_KeyboardEvent &key, const KeyCode &as)
+{
+    uint16_t mod = key.keysym.mod;
+    bool copy = as.code == 0x2E && !as.enhanced, paste = as.code == 0x2F && !as.enhanced;
+    if (!(mod & KMOD_CTRL) || (mod & (KMOD_ALT | KMOD_GUI)) || (!copy && !paste))
+        return false;
+    if (key.type == SDL_KEYDOWN && !key.repeat) {
+        if (copy)
+            CopyBoard();
+        else
+            PasteBoard();
+    }
+    return true;
+}
+
 // ---- Mouse --------------------------------------------------------------
 
 void Hold()
@@ -461,7 +523,7 @@ void Hold()
     if (held || SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
         return;  // already, or the platform cannot: the pointer stays free
     held = true;
-    SDL_SetWindowTitle(window, TITLE_HELD);
+    ShowTitle();
 }
 
 // `warp`: let the desktop's cursor come back where the game's pointer is
@@ -472,7 +534,7 @@ void Release(bool warp)
         return;
     SDL_SetRelativeMouseMode(SDL_FALSE);
     held = false;
-    SDL_SetWindowTitle(window, TITLE);
+    ShowTitle();
     if (!warp)
         return;
     int x, y;
@@ -533,6 +595,8 @@ void HandleEvent(const SDL_Event &e)
     case SDL_KEYDOWN: {
         // Key repeat arrives as more downs: the game must not see them.
         if (WindowKey(e.key) || e.key.repeat)
+            break;
+        if (ClipboardKey(e.key, GameKey(e.key.keysym)))
             break;
         KeyCode k = Input_KeyPressedAs(KeyId(e.key.keysym.scancode), GameKey(e.key.keysym));
         if (k.code)
@@ -649,6 +713,7 @@ bool OpenWindow()
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
     FitWindow();  // now that the borders are known
+    ShowTitle();
     Frame_Forget();
     presents = 0;
     lastCheck = -PRESENT_EVERY_MS;
@@ -728,6 +793,10 @@ bool PumpOnce()
             happened = true;
         }
         happened |= PresentIfDue();
+        if (noteSince >= 0 && Pacer_RealMs() - noteSince >= NOTE_MS)
+            I_ClearBoardNote();  // said long enough
+        if (titleChanges != Platform_BoardChanges())
+            ShowTitle();
     }
     Platform_CheckQuit();
     return happened;
