@@ -321,7 +321,8 @@ FileReplace Files_Replace(const char *path, const std::string &bytes, bool inPla
         }
     }
     if (Files_WriteAndClose(fd, bytes) && rename(temp.c_str(), target.c_str()) == 0) {
-        renamedIn.push_back(DirOf(target));
+        if (renamedIn.empty() || renamedIn.back() != DirOf(target))  // a script's many snaps
+            renamedIn.push_back(DirOf(target));
         return REPLACE_DONE;
     }
     int why = errno;
