@@ -85,7 +85,8 @@ const SettingsCase SETTINGS_CASES[] = {
     {"HomeConfigWithoutXdgConfigHome",
      {{"home/.config/pimbly/game.dat", "4  7\n"}}, {}, {"XDG_CONFIG_HOME", "HOME=@/home"},
      "home/.config/pimbly", "4 7\n", "50 50\n", {}},
-    {"RelativeXdgConfigHomeIsIgnored", {}, {}, {"XDG_CONFIG_HOME=relative", "HOME=@/home"},
+    {"RelativeXdgConfigHomeIsIgnored", {{"home/.profile", "# a home the game never makes\n"}}, {},
+     {"XDG_CONFIG_HOME=relative", "HOME=@/home"},
      "home/.config/pimbly", "3 3\n", "50 50\n", {"run/relative"}},
 };
 

@@ -62,7 +62,8 @@ const char *const HELP =
     "  0  the player chose \"Exit\", or the program was asked to quit\n"
     "  1  the game cannot start (no display, no mouse, no sphere.dat)\n"
     "     or ran out of memory\n"
-    "  2  a bad command line (a board ID refused) or script\n";
+    "  2  a bad command line (a board ID refused) or script\n"
+    "  3  the session's --record FILE could not be written whole\n";
 
 int Refuse(const char *what, const char *arg)
 {

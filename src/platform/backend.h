@@ -76,9 +76,12 @@ bool Platform_Exiting();
 void Platform_RequestQuit();
 // Ends the program if a quit was requested (and no exit is under way).
 void Platform_CheckQuit();
-// SIGINT and SIGTERM request a quit; a file-size limit fails a write.
+// SIGINT, SIGTERM and SIGHUP request a quit; a file-size limit fails a
+// write and a closed pipe fails it too (SIGXFSZ, SIGPIPE ignored).
 void Platform_InstallSignalHandlers();
 void Platform_ClearQuit();
+// A quit was requested: a call that waits gives up.
+bool Platform_QuitRequested();
 
 // ---- Pacer (pacer.cpp) -------------------------------------------------------
 // Real milliseconds since the program started.
@@ -158,9 +161,35 @@ struct Band {
 };
 bool Frame_ChangedBand(int first, int last, Band *band);
 
+// ---- Files (files.cpp): what snapshots share with the settings ------------------
+enum FileReplace {
+    REPLACE_DONE,
+    REPLACE_NOTPLAIN,  // the target (through links) is a FIFO, a device, a directory: untouched
+    REPLACE_FAILED,    // errno says why; the old file is as it was
+};
+// I_ReplaceFile for any file: through links, a temporary file beside the
+// target, renamed over it. `inPlace`: where no file may be created beside
+// an existing one, that one is rewritten in place (for a line of settings:
+// each state between reads as the old line or the new one).
+FileReplace Files_Replace(const char *path, const std::string &bytes, bool inPlace);
+// A fresh `target`.XXXXXX, created exclusively and never through a link;
+// its descriptor, or -1.
+int Files_CreateTemp(const std::string &target, unsigned mode, std::string *temp);
+// Writes the bytes, flushes them to the disk and closes; false (errno set)
+// if any step failed.
+bool Files_WriteAndClose(int fd, const std::string &bytes);
+// Removes the temporary files of `target` (the form Files_CreateTemp makes,
+// plain, ours) that a killed write left more than ten minutes ago.
+void Files_RemoveStale(const std::string &target);
+
 // ---- Snapshots (snapshot.cpp) ------------------------------------------------
+// A script's `snap FILE`: replaces FILE (through links) whole or not at
+// all; a FIFO, a device or a directory is refused without waiting.
+FileReplace Snapshot_Write(const char *path);
 // F12: page 0 to the first free pimbly-NNN.png in the settings directory,
-// saying on stderr where it went; a recording gets a `snap` line.
+// saying on stderr where it went; a recording gets a `snap` line. The
+// name is taken exclusively (a second copy of the game, a link left
+// there, takes the next number) and holds a whole picture or nothing.
 void Snapshot_WriteNext();
 
 // ---- PNG encoders (pngwrite.cpp by libpng, pngstore.cpp without) ---------------
@@ -220,8 +249,15 @@ bool Script_Seed(unsigned *seed);
 // ---- Recording a session (record.cpp) ------------------------------------------
 // --record FILE: the player's input written as a script, each command at
 // its program time. All do nothing unless a recording was opened.
-// Opens FILE and writes its head (the seed); false after a message.
+// Opens FILE without waiting (a FIFO nobody reads is refused) and writes
+// its head (the seed); false after a message. Each line goes out in one
+// write: a kill leaves whole lines. A write that fails says so on stderr,
+// ends the recording there (a part line is cut off) and the program's
+// status becomes RECORD_FAILED_STATUS.
 bool Record_Open(const std::string &path, unsigned seed);
+constexpr int RECORD_FAILED_STATUS = 3;
+// RECORD_FAILED_STATUS once a write failed, else 0.
+int Record_Status();
 void Record_Key(uint8_t makecode, bool enhanced, bool down);
 void Record_Button(int button, bool down);
 // The pointer as the player's motion left it (screen pixels).

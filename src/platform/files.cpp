@@ -1,4 +1,5 @@
 // files.cpp — the file service: plain files read whole, files replaced crash-safely, data-file lookup, the settings directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -120,21 +122,129 @@ bool WriteAll(int fd, const char *text, std::size_t length)
     return true;
 }
 
-// Writes the bytes, flushes them to the disk and closes; false if any step fails.
-bool WriteAndClose(int fd, const std::string &bytes)
+
+// Reads the whole of an open file of `size` bytes from its start.
+bool ReadAllAt(int fd, std::size_t size, std::string *text)
 {
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    ok = ok && ftruncate(fd, off_t(bytes.size())) == 0;
-    ok = ok && fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+    text->assign(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = pread(fd, text->data() + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    return true;
 }
 
-// A fresh temporary file beside `target`, created exclusively and never
-// through a link, so nothing left there (a file, a FIFO, a link) is used.
-int CreateTemp(const std::string &target, mode_t mode, std::string *temp)
+// All the bytes at `offset`, or false (a file-size limit stops it part-way).
+bool WriteAllAt(int fd, const std::string &bytes, std::size_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// The new line over the old one with no moment at which the file holds a
+// mix of the two: each step is one write, and each state between reads as
+// the old numbers or the new ones with nothing but blanks after them.
+// Shorter: the new line, blanks and a line end over the old length, then
+// the rest cut off. Longer: blanks after the old line first, then the new
+// line over all of it.
+bool Overwrite(int fd, const std::string &old, const std::string &bytes)
+{
+    if (bytes.size() < old.size()) {
+        std::string image = bytes + std::string(old.size() - bytes.size() - 1, ' ') + "\n";
+        return WriteAllAt(fd, image, 0) && ftruncate(fd, off_t(bytes.size())) == 0;
+    }
+    if (bytes.size() > old.size() && !WriteAllAt(fd, std::string(bytes.size() - old.size(), ' '), old.size()))
+        return false;
+    return WriteAllAt(fd, bytes, 0);
+}
+
+// The old bytes back, as far as they changed: a write stopped by a
+// file-size limit changed nothing past that limit.
+void PutBack(int fd, const std::string &old)
+{
+    WriteAllAt(fd, old, 0);
+    if (ftruncate(fd, off_t(old.size())) != 0) {
+        // Nothing more can be done: the bytes that changed are back.
+    }
+    fsync(fd);
+}
+
+// A settings file larger than this is no settings line to rewrite.
+constexpr std::size_t MAX_IN_PLACE_BYTES = std::size_t(1) << 20;
+
+// Where no file may be created beside it: the existing file, rewritten in
+// place. The old content is kept in memory; any failed step puts it back.
+bool WriteInPlace(const std::string &target, const std::string &bytes)
+{
+    int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    std::string old;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > MAX_IN_PLACE_BYTES
+        || !ReadAllAt(fd, std::size_t(info.st_size), &old)) {
+        close(fd);
+        return false;
+    }
+    bool ok = Overwrite(fd, old, bytes) && fsync(fd) == 0;
+    if (!ok)
+        PutBack(fd, old);
+    if (close(fd) != 0 && ok) {
+        // The close is where some file systems report a failed write.
+        ok = false;
+        fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            PutBack(fd, old);
+            close(fd);
+        }
+    }
+    return ok;
+}
+}  // namespace
+
+bool Files_WriteAndClose(int fd, const std::string &bytes)
+{
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ftruncate(fd, off_t(bytes.size())) == 0
+              && fsync(fd) == 0;
+    int why = errno;
+    bool closed = close(fd) == 0;
+    if (!ok)
+        errno = why;  // the step that failed, not the close after it
+    return ok && closed;
+}
+
+namespace {
+const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TEMP_LETTERS = 6;
+
+// The six characters after `stem`. "." of a temporary file: letters and
+// digits, the last a digit, so that no word (a player's game.dat.backup)
+// has the form.
+bool IsTempSuffix(const char *s)
+{
+    for (int i = 0; i < TEMP_LETTERS; ++i)
+        if (!s[i] || !std::strchr(LETTERS, s[i]))
+            return false;
+    return s[TEMP_LETTERS - 1] >= '0' && s[TEMP_LETTERS - 1] <= '9' && s[TEMP_LETTERS] == 0;
+}
+}  // namespace
+
+int Files_CreateTemp(const std::string &target, unsigned mode, std::string *temp)
 {
     static unsigned counter = 0;
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Not the game's generator: a save must not change the boards that follow.
         struct timespec now;
@@ -142,9 +252,10 @@ int CreateTemp(const std::string &target, mode_t mode, std::string *temp)
         unsigned long r = (unsigned long)(getpid()) * 2654435761u + (unsigned long)(now.tv_nsec) +
                           (unsigned long)(++counter) * 40503u;
         std::string name = target + ".";
-        for (int i = 0; i < 6; ++i, r /= 36)
-            name += letters[r % 36];
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        for (int i = 0; i < TEMP_LETTERS - 1; ++i, r /= 36)
+            name += LETTERS[r % 36];
+        name += LETTERS[26 + r % 10];
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd >= 0) {
             *temp = name;
             return fd;
@@ -156,40 +267,51 @@ int CreateTemp(const std::string &target, mode_t mode, std::string *temp)
     return -1;
 }
 
-// Where no file may be created beside it: the existing file, written in
-// place. Not crash-proof, but the player's choice is kept.
-bool WriteInPlace(const std::string &target, const std::string &bytes)
+// Only plain files of the exact form, ours, with no other name, untouched
+// for ten minutes: a save under way in another copy of the game is younger.
+void Files_RemoveStale(const std::string &target)
 {
-    int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
+    std::string dir = DirOf(target);
+    std::string stem = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1) + ".";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    time_t before = std::time(nullptr) - 10 * 60;
+    while (const dirent *entry = readdir(d)) {
+        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) != 0 || !IsTempSuffix(entry->d_name + stem.size()))
+            continue;
+        struct stat info;
+        if (fstatat(dirfd(d), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != geteuid() || info.st_nlink != 1 || info.st_mtime > before)
+            continue;
+        unlinkat(dirfd(d), entry->d_name, 0);
     }
-    return WriteAndClose(fd, bytes);
+    closedir(d);
 }
-}  // namespace
 
-bool I_ReplaceFile(const char *path, const std::string &bytes)
+FileReplace Files_Replace(const char *path, const std::string &bytes, bool inPlace)
 {
     std::string target = FollowLinks(path);
-    if (target.empty())
-        return false;
+    if (target.empty()) {
+        errno = ELOOP;
+        return REPLACE_FAILED;
+    }
     // A file the player may not write stays as it is, as opening it for
     // writing would have refused; one that may be written keeps its mode.
     // Anything but a plain file (a directory, a FIFO) is left alone.
     struct stat old;
     bool existed = stat(target.c_str(), &old) == 0;
-    if (existed && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
-        return false;
+    if (existed && !S_ISREG(old.st_mode))
+        return REPLACE_NOTPLAIN;
+    if (existed && access(target.c_str(), W_OK) != 0)
+        return REPLACE_FAILED;
+    Files_RemoveStale(target);
     std::string temp;
-    int fd = CreateTemp(target, existed ? (old.st_mode & 0777) : 0644, &temp);
+    int fd = Files_CreateTemp(target, existed ? (old.st_mode & 0777) : 0644, &temp);
     if (fd < 0) {
-        if (existed && (errno == EACCES || errno == EPERM))
-            return WriteInPlace(target, bytes);
-        return false;
+        if (inPlace && existed && (errno == EACCES || errno == EPERM))
+            return WriteInPlace(target, bytes) ? REPLACE_DONE : REPLACE_FAILED;
+        return REPLACE_FAILED;
     }
     if (existed) {
         // The umask must not narrow the old mode, nor a save by root take the file over.
@@ -198,12 +320,20 @@ bool I_ReplaceFile(const char *path, const std::string &bytes)
             // Only root may give a file away; the player's own file is theirs already.
         }
     }
-    if (WriteAndClose(fd, bytes) && rename(temp.c_str(), target.c_str()) == 0) {
-        renamedIn.push_back(DirOf(target));
-        return true;
+    if (Files_WriteAndClose(fd, bytes) && rename(temp.c_str(), target.c_str()) == 0) {
+        if (renamedIn.empty() || renamedIn.back() != DirOf(target))  // a script's many snaps
+            renamedIn.push_back(DirOf(target));
+        return REPLACE_DONE;
     }
+    int why = errno;
     unlink(temp.c_str());
-    return false;
+    errno = why;
+    return REPLACE_FAILED;
+}
+
+bool I_ReplaceFile(const char *path, const std::string &bytes)
+{
+    return Files_Replace(path, bytes, true) == REPLACE_DONE;
 }
 
 namespace {
@@ -290,19 +420,33 @@ bool Exists(const fs::path &path)
 
 // $XDG_CONFIG_HOME/pimbly, or ~/.config/pimbly; a relative XDG_CONFIG_HOME
 // is to be ignored, as the base directory rules say.
-fs::path UserConfigDir()
+fs::path HomeDir()
 {
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/')
-        return fs::path(xdg) / "pimbly";
     const char *home = std::getenv("HOME");
     if (!home || !*home) {
         const passwd *user = getpwuid(getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    if (!home || !*home)
-        return fs::path();
-    return fs::path(home) / ".config" / "pimbly";
+    return home && *home ? fs::path(home) : fs::path();
+}
+
+fs::path UserConfigDir()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return fs::path(xdg) / "pimbly";
+    fs::path home = HomeDir();
+    return home.empty() ? home : home / ".config" / "pimbly";
+}
+
+// Absolute, without "." and "..", without a slash at the end.
+fs::path Tidy(const fs::path &path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec).lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path())
+        p = p.parent_path();
+    return p;
 }
 }  // namespace
 
@@ -328,13 +472,28 @@ std::string I_SettingsPath(const char *name)
     return settingsDir.empty() ? name : (settingsDir / name).string();
 }
 
+// Only what is missing below the nearest directory that exists, each part
+// private to the player (0700); a home directory that is not there is not
+// made, as a missing home is a broken account, not ours to mend.
 bool I_MakeSettingsDir()
 {
     if (settingsDir.empty())
         return true;
     std::error_code ec;
-    fs::create_directories(settingsDir, ec);
-    return fs::is_directory(settingsDir, ec);
+    fs::path want = Tidy(settingsDir);
+    std::vector<fs::path> missing;
+    for (fs::path p = want; !Exists(p); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.root_path() || !p.has_parent_path())
+            return false;
+    }
+    fs::path home = HomeDir();
+    if (!home.empty() && std::find(missing.begin(), missing.end(), Tidy(home)) != missing.end())
+        return false;
+    for (auto p = missing.rbegin(); p != missing.rend(); ++p)
+        if (mkdir(p->c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return fs::is_directory(want, ec);
 }
 
 bool I_SettingsSaved()

@@ -81,7 +81,7 @@ int I_Init(const PlatformOptions &opts)
             options.seed = unsigned(std::time(nullptr)) & 0xFFFFu;
         }
         if (!Record_Open(opts.record, options.seed))
-            return 2;
+            return Record_Status() ? Record_Status() : 2;  // not written, or not even opened
     }
     return 0;
 }

@@ -18,8 +18,11 @@
 //   rpress / rrelease  the same for the right button
 //   click X Y          move X Y, press, 60 ms, release, 60 ms
 //   snap FILE          write page 0 as a PNG (relative to the current
-//                      directory); a snapshot that cannot be written ends
-//                      the run with status 1
+//                      directory) through a temporary file beside FILE,
+//                      renamed over it; one that cannot be written ends
+//                      the run with status 1 and leaves FILE as it was; a
+//                      FILE that is a FIFO, a device or a directory, with
+//                      status 2
 //   seed N             the boards' generator starts from N (0..4294967295),
 //                      as --seed N does; --seed on the command line wins.
 //                      At most once, anywhere in the script
@@ -41,7 +44,9 @@
 // status 2.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,9 +239,16 @@ void Run(const Event &e)
     case Op::ButtonDown: I_InjectMouseButton(e.a, true); break;
     case Op::ButtonUp: I_InjectMouseButton(e.a, false); break;
     case Op::Snap:
-        if (!I_WriteSnapshot(e.file.c_str())) {
-            std::fprintf(stderr, "script %s:%d: cannot write '%s'\n", scriptLabel.c_str(), e.line,
-                         e.file.c_str());
+        switch (Snapshot_Write(e.file.c_str())) {
+        case REPLACE_DONE: break;
+        case REPLACE_NOTPLAIN:
+            // As a script that names no plain file: refused, and nothing waits on it.
+            std::fprintf(stderr, "script %s:%d: cannot write '%s': not a plain file\n", scriptLabel.c_str(),
+                         e.line, e.file.c_str());
+            I_Exit(2);
+        case REPLACE_FAILED:
+            std::fprintf(stderr, "script %s:%d: cannot write '%s': %s\n", scriptLabel.c_str(), e.line,
+                         e.file.c_str(), std::strerror(errno));
             I_Exit(1);
         }
         break;

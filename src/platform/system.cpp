@@ -18,22 +18,26 @@ extern "C" void OnQuitSignal(int) { quitRequested = 1; }
 }  // namespace
 
 // No SA_RESTART: a quit must cut short any call the program is blocked in,
-// so that the next pump can end it. A file-size limit makes a write fail
-// (and the save say so) instead of killing the game.
+// so that the next pump can end it. A hang-up (the terminal closed) is a
+// quit like the others. A file-size limit or a pipe closed under stderr or
+// a recording makes a write fail (and the game say so) instead of killing it.
 void Platform_InstallSignalHandlers()
 {
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void Platform_ClearQuit() { quitRequested = 0; }
 
 void Platform_RequestQuit() { quitRequested = 1; }
+
+bool Platform_QuitRequested() { return quitRequested != 0; }
 
 void Platform_CheckQuit()
 {
@@ -58,6 +62,9 @@ void I_Exit(int status)
             shutdownHandler();
         Backend_Shutdown();
     }
+    // The session played on, but its recording is not whole: a failure all the same.
+    if (status == 0)
+        status = Record_Status();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);
