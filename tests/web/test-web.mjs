@@ -46,7 +46,9 @@ function nativeRun(script, files = {}) {
   for (const [name, text] of Object.entries(files))
     fs.writeFileSync(path.join(dir, name), text);
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir });
+  // Its own home: the settings it saves must not reach the next run.
+  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config') };
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env });
   const snaps = {};
   for (const f of fs.readdirSync(dir).filter((f) => f.endsWith('.png')))
     snaps[f] = readIndexedPng(fs.readFileSync(path.join(dir, f)));
@@ -379,7 +381,9 @@ async function storageFailure(browser, base) {
   fs.writeFileSync(path.join(dir, 'mouse.dat', 'keep'), '');
   fs.writeFileSync(path.join(dir, 'script.txt'), 'wait 2000\nkey Space tap\nwait 3000\nkey A tap\nwait 1500\n' +
                    'snap error.png\nkey Space tap\nwait 1000\nsnap after.png\n');
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir });
+  // Its own home: the settings it saves must not reach the next run.
+  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config') };
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env });
   const box = readIndexedPng(fs.readFileSync(path.join(dir, 'error.png')));
   const after = readIndexedPng(fs.readFileSync(path.join(dir, 'after.png')));
   fs.rmSync(dir, { recursive: true });
