@@ -193,6 +193,18 @@ void CheckGameKeys(bool fresh)
     }
 }
 
+void ResetGameKeys(int *lastx, int *lasty)
+{
+    bool held = facekey;
+    CheckGameKeys(true);
+    if (!held)
+        return;
+    int x = 0, y = 0, buttons = 0;
+    Mouse(3, &x, &y, &buttons);
+    if (!(buttons & 1))
+        *lastx = *lasty = -1;
+}
+
 int CheckGameInput(int *lastx, int *lasty)
 {
     int result = 0;

@@ -30,6 +30,10 @@ int CheckGameInput(int *lastx, int *lasty);
 // over the faces. `fresh`: only presses from now on count (on entering the
 // screen, after an option that may have left a key held).
 void CheckGameKeys(bool fresh);
+// Keyboard play starts from "up" on a new or redrawn board: Space or Enter
+// held now count only once pressed again, and a face they hold down is let
+// go without a move (one the mouse button holds stays pressed).
+void ResetGameKeys(int *lastx, int *lasty);
 
 uint32_t InputNum(int x, int y, uint32_t minnum, uint32_t maxnum);
 uint32_t MainInputNum(int x, int y, uint32_t minnum, uint32_t maxnum);

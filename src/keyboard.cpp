@@ -20,11 +20,12 @@ bool installed = false;
 
 // Read-then-clear. Bytes reach KeyService only from inside I_Pump and the
 // game is single-threaded, so with no pump between the two steps no press
-// can slip in and be lost.
+// can slip in and be lost. The platform holds the next press until then.
 ScanCode TakeKey()
 {
     ScanCode key = LastScanCode;
     LastScanCode = 0;
+    I_KeyTaken();
     return key;
 }
 }  // namespace

@@ -412,7 +412,7 @@ void Game()
     retries = 0;
     Mouse(4, 100, 100);
     DrawGameMenu();
-    CheckGameKeys(true);
+    ResetGameKeys(&lastx, &lasty);
     for (;;) {
         CheckGameKeys(false);
         if (CheckGameInput(&lastx, &lasty)) {
@@ -437,6 +437,7 @@ void Game()
                 default:
                     return;
                 }
+                ResetGameKeys(&lastx, &lasty);  // a key pressed in the dialog is no press here
             }
         }
         int option = CheckButtonInput(gamemenu);
@@ -446,7 +447,7 @@ void Game()
         }
         if (GameOption(option))
             return;
-        CheckGameKeys(true);  // a key left held by the option is no press here
+        ResetGameKeys(&lastx, &lasty);  // a key left held by the option is no press here
         // Every press, even one that changed nothing, hands the speeds over again.
         Mouse(26, mousexspeed, mouseyspeed, 100);
         DrawGameMenu();

@@ -154,6 +154,7 @@ TEST_F(KeyboardTest, InstallRestoreAndRepeatedKill)
 TEST_F(KeyboardTest, ReinstallStartsClean)
 {
     I_InjectKey(A, false, true);
+    I_Delay(40);  // a second press waits until a key is taken or 32 ms pass
     I_InjectKey(UP, true, true);
     ASSERT_EQ(Keyboard[A], True);
     ASSERT_EQ(LastScanCode, UP);

@@ -506,6 +506,9 @@ void RunScript(const char *text)
     std::exit(4);
 }
 
+// The Pg Up press made in the millisecond of the Up release waits for a
+// key to be taken or 32 ms: inside this one pause that is the next input
+// (its release at 320), and the end comes before the release's own turn.
 TEST(PlatformScriptDeathTest, CommandsRunAtTheirTimesThenTheProgramEnds)
 {
     EXPECT_EXIT(RunScript("wait 100\n"
@@ -516,7 +519,7 @@ TEST(PlatformScriptDeathTest, CommandsRunAtTheirTimesThenTheProgramEnds)
                           "key Pg  Up tap\n"
                           "wait 7\n"),
                 testing::ExitedWithCode(0),
-                "^100:1e 160:9e 220:e0 220:48 260:e0 260:c8 260:49 320:c9 cleanup@387$");
+                "^100:1e 160:9e 220:e0 220:48 260:e0 260:c8 320:49 cleanup@387$");
 }
 
 void RunMouseScript()

@@ -592,7 +592,10 @@ void PushRelativeMotion(int dx, int dy)
         }
 
         // Held: the desktop's motion, in window pixels (4 a screen pixel
-        // across, 4.8 down), scaled by the speed.
+        // across, 4.8 down), scaled by the speed. The click's release goes
+        // first: until it has, motion waits behind it.
+        I_Delay(40);
+        I_Pump();
         I_MouseSetPos(100, 100);
         I_MouseSetSpeed(100, 50, 100);
         PushRelativeMotion(30, 30);

@@ -110,8 +110,14 @@ struct KeyCode {
 };
 // Resets key, button and queue state (I_Init).
 void Input_Reset();
-// Every pump and pause: held changes whose time has come go on.
+// Every pump and pause: the pointer goes on, and held changes whose time
+// has come go on.
 void Input_Step();
+// The pointer the game sees is held where a change was made (one waits, or
+// one was handed over at this pump): the player's motion waits its turn.
+bool Input_HoldsPointer();
+// The game moved the pointer: changes still waiting show it there.
+void Input_PointerWarped(int x, int y);
 // Releases every key the game believes held and both mouse buttons (the
 // focus went elsewhere, the window closed).
 void Input_LetGo();
@@ -219,10 +225,16 @@ long Sdl_PresentCount();
 // Relative motion in screen pixels at the desktop's own speed; the layer
 // scales it by the set sensitivity and keeps the fractions.
 void Mouse_MoveBy(double dx, double dy);
-// The position, without pumping (for use inside the pump).
+// Where the player has taken the pointer, without pumping (for use inside
+// the pump); the game sees it there once no queued change holds it.
 void Mouse_Peek(int *x, int *y);
-// A button change reaching the game (the input queue calls it).
-void Mouse_SetButton(int button, bool down);
+// A button change reaching the game, made with the pointer at (x, y): its
+// press or release is recorded there (the input queue calls it).
+void Mouse_SetButton(int button, bool down, int x, int y);
+// The pointer as the game sees it: at (x, y), kept in the ranges, or where
+// the player has taken it (the input queue calls them).
+void Mouse_ShowAt(int x, int y);
+void Mouse_Follow();
 // Back to the state of a fresh program (tests).
 void Mouse_ResetLayer();
 

@@ -21,16 +21,36 @@ bool buttonDown[2];
 // remote desktop) are both seen by a whole pass of any polling loop: the
 // busiest, the main menu's, pumps about 20 times a pass, and headless each
 // pump is 1 ms. Held changes go on at the next pump or input.
+//
+// The pointer keeps its place in that order: while a change waits, the
+// game sees the pointer where it was when that change was made (motion
+// made after it waits too), and at the pump that hands a change over,
+// where that change was made. So a quick click acts where it was made.
+//
+// The game's last key press has one slot: a key press goes on only once
+// the game has taken a key since the last key change, or HOLD_MS later
+// (a whole pass without a take). So no press overwrites one the game
+// would still have taken, and the take that answers a hot key's release
+// never takes a press made after it.
 constexpr long HOLD_MS = 32;
 constexpr int BUTTON_SLOT = 256;  // slots 256, 257: the mouse buttons
 struct Change {
     int slot;  // key (as keyDown) or BUTTON_SLOT + button
     bool down;
+    int x, y;          // where the pointer was when it was made (a button's record)
+    int showX, showY;  // where the game sees it then (moved by the game's own warps)
 };
 std::deque<Change> pending;
 long delivered = 0;  // changes handed to the game so far
 long lastChange[BUTTON_SLOT + 2];  // program time of each slot's last change
 bool changedYet[BUTTON_SLOT + 2];
+long lastKeyChange = 0;  // program time of the last key change handed over
+bool keyChangedYet = false;
+bool keyTaken = false;   // the game took a key since then
+// A change was handed over at this pump: the pointer is shown where it was
+// made until the next pump.
+bool pinned = false;
+int pinX = 0, pinY = 0;
 
 // What each held key of the backend went down as.
 std::map<std::string, KeyCode> pressedAs;
@@ -44,37 +64,56 @@ void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
     keyHandler(down ? makecode : uint8_t(makecode | 0x80));
 }
 
-// Program ms until the change at the head of the queue may go on (0: now).
+// Program ms from `now` until `since` + HOLD_MS; a clock set back (tests)
+// must not hold anything for ever.
+long HoldLeft(long since, long now) { return since > now ? 0 : std::max(0L, since + HOLD_MS - now); }
+
+// Program ms until the change at the head of the queue may go on (0: at
+// the next pump or input).
 long HeadWait(long now)
 {
-    int slot = pending.front().slot;
-    // A clock set back (tests) must not hold a key for ever.
-    if (!changedYet[slot] || lastChange[slot] > now)
-        return 0;
-    return std::max(0L, lastChange[slot] + HOLD_MS - now);
+    const Change &c = pending.front();
+    long wait = changedYet[c.slot] ? HoldLeft(lastChange[c.slot], now) : 0;
+    if (c.slot < BUTTON_SLOT && c.down && keyChangedYet && !keyTaken)
+        wait = std::max(wait, HoldLeft(lastKeyChange, now));
+    return wait;
 }
 
-// Hands over queued changes until one must wait for its key's or button's
-// last change to have been seen; the rest wait behind it, keeping order.
+// Hands over queued changes until one must wait: for its key's or button's
+// last change to have been seen, for the game to take the last key, or
+// (made elsewhere than the one just handed over) for the next pump. The
+// rest wait behind it, keeping order.
 void Deliver()
 {
     long now = Platform_Now();
     while (!pending.empty() && HeadWait(now) == 0) {
         Change c = pending.front();
+        if (pinned && (c.showX != pinX || c.showY != pinY))
+            break;
         pending.pop_front();
         ++delivered;
         lastChange[c.slot] = now;
         changedYet[c.slot] = true;
-        if (c.slot >= BUTTON_SLOT)
-            Mouse_SetButton(c.slot - BUTTON_SLOT, c.down);
-        else
+        pinned = true;
+        pinX = c.showX;
+        pinY = c.showY;
+        Mouse_ShowAt(c.showX, c.showY);
+        if (c.slot >= BUTTON_SLOT) {
+            Mouse_SetButton(c.slot - BUTTON_SLOT, c.down, c.x, c.y);
+        } else {
+            lastKeyChange = now;
+            keyChangedYet = true;
+            keyTaken = false;
             SendKeyBytes(uint8_t(c.slot & 0x7F), c.slot >= 128, c.down);
+        }
     }
 }
 
 void Queue(int slot, bool down)
 {
-    pending.push_back(Change{slot, down});
+    int x, y;
+    Mouse_Peek(&x, &y);
+    pending.push_back(Change{slot, down, x, y, x, y});
     Deliver();
 }
 }  // namespace
@@ -84,11 +123,38 @@ void Input_Reset()
     std::memset(keyDown, 0, sizeof keyDown);
     std::memset(buttonDown, 0, sizeof buttonDown);
     std::memset(changedYet, 0, sizeof changedYet);
+    keyChangedYet = keyTaken = pinned = false;
     pending.clear();
     pressedAs.clear();
 }
 
-void Input_Step() { Deliver(); }
+// The pointer goes on: to where the next waiting change was made, or,
+// when none waits, to where it really is.
+void Input_Step()
+{
+    pinned = false;
+    if (!pending.empty())
+        Mouse_ShowAt(pending.front().showX, pending.front().showY);
+    else
+        Mouse_Follow();
+    Deliver();
+}
+
+bool Input_HoldsPointer() { return pinned || !pending.empty(); }
+
+void Input_PointerWarped(int x, int y)
+{
+    for (Change &c : pending) {
+        c.showX = x;
+        c.showY = y;
+    }
+    if (pinned) {
+        pinX = x;
+        pinY = y;
+    }
+}
+
+void I_KeyTaken() { keyTaken = true; }
 
 KeyByteHandler I_GetKeyHandler() { return keyHandler; }
 void I_SetKeyHandler(KeyByteHandler handler) { keyHandler = handler; }

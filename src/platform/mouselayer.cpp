@@ -2,6 +2,11 @@
 // buttons, press/release records, ranges, motion counters, sensitivity.
 // Every backend feeds it (the window, the page, a script); everything is in
 // screen pixels.
+//
+// Two positions: where the player has taken the pointer (motion, and the
+// game's own moves of it), and where the game sees it. They differ only
+// while the input queue holds a change back: the game then sees the
+// pointer where that change was made (input.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +22,8 @@ struct ButtonRecord {
 };
 
 struct MouseState {
-    int x = SCREENWIDTH / 2, y = SCREENHEIGHT / 2;
+    int x = SCREENWIDTH / 2, y = SCREENHEIGHT / 2;  // as the game sees it
+    int realX = SCREENWIDTH / 2, realY = SCREENHEIGHT / 2;  // as the player left it
     int buttons = 0;  // bit 0 left, bit 1 right
     ButtonRecord presses[BUTTONS], releases[BUTTONS];
     int minX = 0, maxX = SCREENWIDTH - 1, minY = 0, maxY = SCREENHEIGHT - 1;
@@ -32,6 +38,8 @@ void ClampIntoRanges()
 {
     mouse.x = std::clamp(mouse.x, mouse.minX, mouse.maxX);
     mouse.y = std::clamp(mouse.y, mouse.minY, mouse.maxY);
+    mouse.realX = std::clamp(mouse.realX, mouse.minX, mouse.maxX);
+    mouse.realY = std::clamp(mouse.realY, mouse.minY, mouse.maxY);
 }
 
 // A range as the driver takes it: either order, and never off the screen.
@@ -48,14 +56,18 @@ void SetRange(int a, int b, int limit, int *lo, int *hi)
 // move the pointer as the nearest sane one would.
 double SpeedFactor(int speed) { return std::clamp(speed, 1, 100) / 50.0; }
 
+// The player's motion; the game sees it at once unless a queued change
+// holds the pointer where that change was made.
 void MoveTo(int x, int y)
 {
-    int oldX = mouse.x, oldY = mouse.y;
-    mouse.x = x;
-    mouse.y = y;
+    int oldX = mouse.realX, oldY = mouse.realY;
+    mouse.realX = x;
+    mouse.realY = y;
     ClampIntoRanges();
-    mouse.motionX += mouse.x - oldX;
-    mouse.motionY += mouse.y - oldY;
+    mouse.motionX += mouse.realX - oldX;
+    mouse.motionY += mouse.realY - oldY;
+    if (!Input_HoldsPointer())
+        Mouse_Follow();
 }
 
 int TakeRecord(ButtonRecord *records, int button, int *count, int *x, int *y)
@@ -85,6 +97,7 @@ int I_MouseReset(int *buttons)
     int held = mouse.buttons;  // the hand on the mouse does not let go
     mouse = MouseState{};
     mouse.buttons = held;
+    Input_PointerWarped(mouse.x, mouse.y);
     if (buttons)
         *buttons = BUTTONS;
     return -1;
@@ -98,12 +111,16 @@ void I_MouseGetPos(int *x, int *y, int *buttons)
     *buttons = mouse.buttons;
 }
 
+// The game moving the pointer moves it for every change still waiting too:
+// in the order of things they come before the move, as the driver's own
+// records would, and keep only their press and release records.
 void I_MouseSetPos(int x, int y)
 {
-    mouse.x = x;
-    mouse.y = y;
+    mouse.x = mouse.realX = x;
+    mouse.y = mouse.realY = y;
     mouse.fracX = mouse.fracY = 0;
     ClampIntoRanges();
+    Input_PointerWarped(mouse.x, mouse.y);
 }
 
 int I_MousePresses(int button, int *count, int *x, int *y)
@@ -146,13 +163,13 @@ void I_MouseGetSpeed(int *xspeed, int *yspeed, int *threshold)
 void I_InjectMouseMove(int x, int y)
 {
     mouse.fracX = mouse.fracY = 0;
-    int oldX = mouse.x, oldY = mouse.y;
+    int oldX = mouse.realX, oldY = mouse.realY;
     MoveTo(x, y);
-    if (mouse.x != oldX || mouse.y != oldY)
-        Record_Move(mouse.x, mouse.y);
+    if (mouse.realX != oldX || mouse.realY != oldY)
+        Record_Move(mouse.realX, mouse.realY);
 }
 
-void Mouse_SetButton(int button, bool down)
+void Mouse_SetButton(int button, bool down, int x, int y)
 {
     if (button < 0 || button >= BUTTONS)
         return;
@@ -162,8 +179,20 @@ void Mouse_SetButton(int button, bool down)
     mouse.buttons ^= bit;
     ButtonRecord &r = down ? mouse.presses[button] : mouse.releases[button];
     ++r.count;
-    r.x = mouse.x;
-    r.y = mouse.y;
+    r.x = x;
+    r.y = y;
+}
+
+void Mouse_ShowAt(int x, int y)
+{
+    mouse.x = std::clamp(x, mouse.minX, mouse.maxX);
+    mouse.y = std::clamp(y, mouse.minY, mouse.maxY);
+}
+
+void Mouse_Follow()
+{
+    mouse.x = mouse.realX;
+    mouse.y = mouse.realY;
 }
 
 void Mouse_MoveBy(double dx, double dy)
@@ -177,15 +206,15 @@ void Mouse_MoveBy(double dx, double dy)
     mouse.fracY -= wholeY;
     // Against an edge the motion is spent, not saved up for the way back.
     if (wholeX != 0 || wholeY != 0) {
-        MoveTo(mouse.x + int(wholeX), mouse.y + int(wholeY));
-        Record_Move(mouse.x, mouse.y);
+        MoveTo(mouse.realX + int(wholeX), mouse.realY + int(wholeY));
+        Record_Move(mouse.realX, mouse.realY);
     }
 }
 
 void Mouse_Peek(int *x, int *y)
 {
-    *x = mouse.x;
-    *y = mouse.y;
+    *x = mouse.realX;
+    *y = mouse.realY;
 }
 
 void Mouse_ResetLayer() { mouse = MouseState{}; }

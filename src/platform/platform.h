@@ -100,6 +100,10 @@ void I_Pump();
 using KeyByteHandler = void (*)(uint8_t byte);
 KeyByteHandler I_GetKeyHandler();
 void I_SetKeyHandler(KeyByteHandler handler);
+// The game took its last key press (or found none): a queued press may
+// follow at the next pump. Until it does, or a whole pass of its loops
+// later, no key press is handed over after another key change.
+void I_KeyTaken();
 
 // ---- Mouse layer (stands in for the resident mouse driver) --------------
 // All positions are screen pixels, x 0..319, y 0..199.
@@ -204,12 +208,16 @@ bool I_ReplaceFile(const char *path, const std::string &bytes);
 // platform's key repeat is. Each key and button changes at most once in
 // 32 ms of program time: a later change waits, and all after it too, in
 // order, until a pump or input finds its time come (a tap too quick for
-// the game's polling is still seen).
+// the game's polling is still seen). A key press also waits for the game
+// to take the last one (I_KeyTaken) or 32 ms after the last key change.
 void I_InjectKey(uint8_t makecode, bool enhanced, bool down);
 // The player moving the mouse to screen pixel (x, y); the ranges apply.
+// While a key or button change waits, the game sees the pointer where it
+// was when that change was made: the motion waits its turn.
 void I_InjectMouseMove(int x, int y);
-// A mouse button (0 left, 1 right) going down or up; its press or release
-// is recorded where the pointer is when it reaches the game (queued as keys).
+// A mouse button (0 left, 1 right) going down or up, queued as keys are.
+// Its press or release is recorded where the pointer was when it was made,
+// and the game sees the pointer there at the pump that hands it over.
 void I_InjectMouseButton(int button, bool down);
 
 // ---- Shared boards ------------------------------------------------------

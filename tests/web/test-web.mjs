@@ -46,7 +46,9 @@ function nativeRun(script, files = {}) {
   for (const [name, text] of Object.entries(files))
     fs.writeFileSync(path.join(dir, name), text);
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir });
+  // Its own home: the settings it saves must not reach the next run.
+  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config') };
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env });
   const snaps = {};
   for (const f of fs.readdirSync(dir).filter((f) => f.endsWith('.png')))
     snaps[f] = readIndexedPng(fs.readFileSync(path.join(dir, f)));
@@ -314,6 +316,27 @@ async function realInput(context, base, native) {
   const prevented = await page.evaluate(() => window.pimblyPrevented);
   check(same(prevented, { Backspace: true, Tab: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false }),
         `game keys are kept from the browser, F12 is left to it: ${JSON.stringify(prevented)}`);
+
+  // A click of no length and a move, all in one frame (as a remote desktop
+  // sends them), the pointer free: the click acts on the face it was made on.
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => document.pointerLockElement === null);
+  await page.waitForTimeout(300);
+  const beforeQuick = boardOf(await canvasPixels(page), game.palette);
+  const on = await pagePoint(page, CELL + CELL / 2, CELL / 2), off = await pagePoint(page, CELL + CELL / 2, 2 * CELL + CELL / 2);
+  await page.evaluate(([a, b]) => {
+    const canvas = document.getElementById('canvas');
+    const send = (type, p, buttons) => canvas.dispatchEvent(new MouseEvent(type, {
+      bubbles: true, cancelable: true, clientX: p.x, clientY: p.y, button: 0, buttons,
+      movementX: p.x - a.x, movementY: p.y - a.y }));
+    send('mousedown', a, 1);
+    send('mouseup', a, 0);
+    send('mousemove', b, 0);
+  }, [on, off]);
+  const afterQuick = beforeQuick && clicked(beforeQuick, 1, 0);
+  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterQuick), 5000);
+  check(afterQuick !== null && same(boardOf(px, game.palette), afterQuick),
+        'a click of no length with a move in the same frame flips the face clicked, not the one moved to');
   return page;
 }
 
@@ -358,7 +381,9 @@ async function storageFailure(browser, base) {
   fs.writeFileSync(path.join(dir, 'mouse.dat', 'keep'), '');
   fs.writeFileSync(path.join(dir, 'script.txt'), 'wait 2000\nkey Space tap\nwait 3000\nkey A tap\nwait 1500\n' +
                    'snap error.png\nkey Space tap\nwait 1000\nsnap after.png\n');
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir });
+  // Its own home: the settings it saves must not reach the next run.
+  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config') };
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env });
   const box = readIndexedPng(fs.readFileSync(path.join(dir, 'error.png')));
   const after = readIndexedPng(fs.readFileSync(path.join(dir, 'after.png')));
   fs.rmSync(dir, { recursive: true });
