@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,19 @@ std::string I_FindDataFile(const char *name)
     return "";
 }
 
+// True when the data came from the installed data directory, not from the
+// current directory or data/ beside the program: an installed copy started
+// elsewhere (the desktop starts it in $HOME), where a game.dat in the
+// current directory belongs to someone else.
+static bool RunsFromInstalledData()
+{
+    std::string found = I_FindDataFile("sphere.dat");
+    if (found.empty() || found == "sphere.dat")
+        return false;
+    fs::path dir = ExecutableDir();
+    return dir.empty() || found != (dir / "data" / "sphere.dat").lexically_normal().string();
+}
+
 std::string I_ChooseSettingsDir(const std::string &given)
 {
 #ifdef __EMSCRIPTEN__
@@ -150,7 +164,7 @@ std::string I_ChooseSettingsDir(const std::string &given)
 #endif
     if (!given.empty())
         settingsDir = given;
-    else if (Exists("game.dat") || Exists("mouse.dat"))
+    else if ((Exists("game.dat") || Exists("mouse.dat")) && !RunsFromInstalledData())
         settingsDir.clear();
     else
         settingsDir = UserConfigDir();  // empty without a home: the current directory
@@ -170,9 +184,12 @@ bool I_MakeSettingsDir()
 {
     if (settingsDir.empty())
         return true;
-    std::error_code ec;
-    fs::create_directories(settingsDir, ec);
-    return fs::is_directory(settingsDir, ec);
+    std::error_code made, ec;
+    fs::create_directories(settingsDir, made);
+    if (fs::is_directory(settingsDir, ec))
+        return true;
+    errno = made ? made.value() : ENOTDIR;  // why, for the save's message
+    return false;
 }
 
 #ifndef __EMSCRIPTEN__  // the browser's is in web.cpp
