@@ -19,7 +19,7 @@
 # Only play, test, deps, bench and the web targets install Debian packages
 # (as root); NO_DEPS=1 installs none and only names what is missing.
 
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS       ?= $(or $(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc 2>/dev/null || echo 2))
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 GAMES      ?= 0
