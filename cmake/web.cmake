@@ -6,7 +6,7 @@ set(PIMBLY_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web)
 file(GLOB PIMBLY_WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
 list(REMOVE_ITEM PIMBLY_WEB_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/sdl.cpp          # the window: web.cpp instead
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/snapshot.cpp)    # libpng: pngstore.cpp instead
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/pngwrite.cpp)    # libpng: pngstore.cpp instead
 
 # clang spells GCC's -Wshadow=local differently.
 list(TRANSFORM PIMBLY_WARNINGS REPLACE "^-Wshadow=local$" "-Wshadow-uncaptured-local")

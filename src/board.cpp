@@ -3,10 +3,8 @@
 #include "board.h"
 
 #include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
+#include <string>
 
 #include "graphics.h"
 #include "mouse.h"
@@ -124,23 +122,34 @@ bool IsBlank(int ch)
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
-// Skips white space; returns the first other character (or EOF).
-int SkipBlanks(std::FILE *file)
+// Far beyond any settings file: a bigger one is not ours.
+constexpr std::size_t MAXSETTINGSBYTES = 4 << 20;
+
+// The text of a settings file, read as a stream of characters; -1 at its end.
+struct Reader {
+    const std::string &text;
+    std::size_t at = 0;
+    int Next() { return at < text.size() ? (unsigned char)text[at++] : -1; }
+    void Back() { --at; }
+};
+
+// Skips white space; returns the first other character (or -1).
+int SkipBlanks(Reader &in)
 {
-    int ch = std::getc(file);
+    int ch = in.Next();
     while (IsBlank(ch))
-        ch = std::getc(file);
+        ch = in.Next();
     return ch;
 }
 
 // One "%d" starting at ch: optional sign, then digits, saturating to
 // -32768..32767. Returns 1 and the value when at least one digit was read.
-int ScanNumber(std::FILE *file, int ch, int *value)
+int ScanNumber(Reader &in, int ch, int *value)
 {
     bool negative = false;
     if (ch == '+' || ch == '-') {
         negative = ch == '-';
-        ch = std::getc(file);
+        ch = in.Next();
     }
     if (ch < '0' || ch > '9')
         return 0;
@@ -149,52 +158,35 @@ int ScanNumber(std::FILE *file, int ch, int *value)
         magnitude = magnitude * 10 + (ch - '0');
         if (magnitude > 32768)
             magnitude = 32768;  // past every 16-bit value; stays there
-        ch = std::getc(file);
+        ch = in.Next();
     }
-    std::ungetc(ch, file);
+    if (ch >= 0)
+        in.Back();
     long v = negative ? -magnitude : magnitude;
     *value = int(v > 32767 ? 32767 : v);
     return 1;
-}
-
-// A settings file is a plain file: a FIFO, a device or a directory by that
-// name counts as one that cannot be opened, and opening it must not wait.
-std::FILE *OpenSettingsFile(const char *path)
-{
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE *file = fdopen(fd, "r");
-    if (!file)
-        close(fd);
-    return file;
 }
 
 }  // namespace
 
 int ScanTwoNumbers(const char *path, int *first, int *second)
 {
-    std::FILE *file = OpenSettingsFile(path);
-    if (!file)
+    // A settings file is a plain file: a FIFO, a device or a directory by
+    // that name counts as one that cannot be read, and reading it must not
+    // wait; so does a read error (a failing disk).
+    std::string text;
+    if (I_ReadFile(path, MAXSETTINGSBYTES, &text) != FILE_READ)
         return -2;
+    Reader in{text};
     int count, a = 0, b = 0;
-    int ch = SkipBlanks(file);
-    if (ch == EOF) {
+    int ch = SkipBlanks(in);
+    if (ch < 0) {
         count = -1;
     } else {
-        count = ScanNumber(file, ch, &a);
+        count = ScanNumber(in, ch, &a);
         if (count == 1)
-            count += ScanNumber(file, SkipBlanks(file), &b);
+            count += ScanNumber(in, SkipBlanks(in), &b);
     }
-    // A read error (a directory, a failing disk) means the file was not read.
-    if (std::ferror(file))
-        count = -2;
-    std::fclose(file);
     if (count >= 1)
         *first = a;
     if (count >= 2)
@@ -510,4 +502,264 @@ void Hint()
         return;
     // No buttons stop a hint: nothing is read while it plays.
     PlayMove(nullptr, &x0, &y0);
+}
+
+// ---- Shared boards ------------------------------------------------------
+
+namespace {
+
+// The board the next "Start" plays, and what the window calls it.
+SharedBoard nextboard;
+bool havenextboard = false;
+std::string nextid, nextlabel;
+
+bool IsBlankChar(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+int HexValue(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+void LoadNullPatterns(unsigned n)
+{
+    for (unsigned c = 0; c < boards[n]; ++c)
+        for (unsigned r = 0; r < n; ++r)
+            solutions[c][r] = NullPatternRow(n, c, r);
+}
+
+// Clicks that make `rows` from the all-out board. Every solution follows
+// from its first row (each later row must put out what is left lit above
+// it), so trying every first row finds one if there is one; where none
+// works no clicks make these faces.
+bool FindClicks(unsigned n, const uint16_t rows[5], uint16_t clicks[5])
+{
+    const uint16_t columns = uint16_t((1u << n) - 1);
+    for (unsigned first = 0; first < (1u << n); ++first) {
+        uint16_t lit[5], press[5] = {0, 0, 0, 0, 0};
+        std::memcpy(lit, rows, sizeof lit);
+        for (unsigned y = 0; y < n; ++y) {
+            press[y] = uint16_t(y == 0 ? first : lit[y - 1]);
+            lit[y] ^= uint16_t((press[y] ^ (press[y] << 1) ^ (press[y] >> 1)) & columns);
+            if (y > 0)
+                lit[y - 1] ^= press[y];
+            if (y + 1 < n)
+                lit[y + 1] ^= press[y];
+        }
+        if (lit[n - 1] == 0) {
+            std::memcpy(clicks, press, sizeof press);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The game's own solver on a board that is not the one in play: the
+// puzzle state it reads is lent and given back.
+int MinimumOf(unsigned n, const uint16_t clicks[5])
+{
+    static uint16_t keptsolutions[256][14];
+    std::memcpy(keptsolutions, solutions, sizeof solutions);
+    uint16_t keptclicked[5], keptsolution[5];
+    std::memcpy(keptclicked, clicked, sizeof clicked);
+    std::memcpy(keptsolution, solution, sizeof solution);
+    const uint16_t keptsize = boardsize;
+
+    boardsize = uint16_t(n);
+    LoadNullPatterns(n);
+    std::memcpy(clicked, clicks, sizeof clicked);
+    const int best = GetMinSteps();
+
+    boardsize = keptsize;
+    std::memcpy(solutions, keptsolutions, sizeof solutions);
+    std::memcpy(clicked, keptclicked, sizeof clicked);
+    std::memcpy(solution, keptsolution, sizeof solution);
+    return best;
+}
+
+void PlaySharedBoard(const SharedBoard &shared)
+{
+    boardsize = shared.size;
+    steps = shared.required;
+    LoadNullPatterns(boardsize);
+    for (int r = 0; r < 5; ++r) {
+        board[r] = startboard[r] = shared.rows[r];
+        clicked[r] = startclicked[r] = shared.clicks[r];
+    }
+}
+
+void ClampStepsToSize()
+{
+    if (steps > uint16_t(maxsteps[boardsize]))
+        steps = uint16_t(maxsteps[boardsize]);
+    if (steps < uint16_t(minsteps[boardsize]))
+        steps = uint16_t(minsteps[boardsize]);
+}
+
+std::string PlayedBoardId() { return GetBoardId(boardsize, startboard); }
+
+// The main menu names the board its "Start" will play, if any.
+void ShowNextBoard()
+{
+    if (havenextboard)
+        I_SetBoard(nextid, "next: " + nextlabel);
+    else
+        I_SetBoard("", "");
+}
+
+}  // namespace
+
+std::string GetBoardId(unsigned size, const uint16_t rows[5])
+{
+    uint32_t faces = 0;
+    for (unsigned y = 0; y < size && y < 5; ++y)
+        for (unsigned x = 0; x < size; ++x)
+            if ((rows[y] >> x) & 1u)
+                faces |= 1u << (y * size + x);
+    char id[16];
+    std::snprintf(id, sizeof id, "%u-%X", size, unsigned(faces));
+    return id;
+}
+
+bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why)
+{
+    std::size_t from = 0, to = text.size();
+    while (from < to && IsBlankChar(text[from]))
+        ++from;
+    while (to > from && IsBlankChar(text[to - 1]))
+        --to;
+    const std::string id = text.substr(from, to - from);
+    auto refuse = [why](const std::string &reason) {
+        *why = reason;
+        return false;
+    };
+    const std::string form = "the size, a dash and hexadecimal digits, like 4-C75B";
+
+    const std::size_t dash = id.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= id.size())
+        return refuse(id.empty() ? "no board ID given (" + form + ")" : "not a board ID (" + form + ")");
+    unsigned size = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (id[i] < '0' || id[i] > '9')
+            return refuse("not a board ID (" + form + ")");
+        if (size < 100)
+            size = size * 10 + unsigned(id[i] - '0');  // past 100 it is no board anyway
+    }
+    bool beyond = false;
+    uint32_t faces = 0;
+    for (std::size_t i = dash + 1; i < id.size(); ++i) {
+        const int digit = HexValue(id[i]);
+        if (digit < 0)
+            return refuse("not a board ID: '" + std::string(1, id[i]) + "' is no hexadecimal digit");
+        if (faces >> 28)
+            beyond = true;  // more than any board has; the digits are still checked
+        faces = (faces << 4) | uint32_t(digit);
+    }
+    if (size < 3 || size > 5)
+        return refuse("there is no board of size " + id.substr(0, dash) + ": the sizes are 3, 4 and 5");
+    const unsigned cells = size * size;
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    if (beyond || faces >> cells)
+        return refuse("more faces than a " + name + " board has (" + std::to_string(cells) + ")");
+    if (faces == 0)
+        return refuse("every face is already out: there is nothing to solve");
+
+    SharedBoard b;
+    b.size = uint16_t(size);
+    for (unsigned y = 0; y < size; ++y)
+        b.rows[y] = uint16_t((faces >> (y * size)) & ((1u << size) - 1));
+    if (!FindClicks(size, b.rows, b.clicks))
+        return refuse("no clicks make these faces on a " + name + " board: is the ID mistyped?");
+    b.required = uint16_t(MinimumOf(size, b.clicks));
+    *shared = b;
+    return true;
+}
+
+std::string GetDailyBoardId(unsigned date)
+{
+    // Everything NewGame touches, kept, so that the day's board changes
+    // neither the boards that follow nor the menu's.
+    static uint16_t keptsolutions[256][14];
+    const uint32_t keptrandom = randomstate;
+    uint16_t kept[5][5];
+    std::memcpy(keptsolutions, solutions, sizeof solutions);
+    std::memcpy(kept[0], board, sizeof board);
+    std::memcpy(kept[1], startboard, sizeof startboard);
+    std::memcpy(kept[2], clicked, sizeof clicked);
+    std::memcpy(kept[3], startclicked, sizeof startclicked);
+    std::memcpy(kept[4], solution, sizeof solution);
+
+    SeedRandom(date);
+    NewGame();
+    const std::string id = PlayedBoardId();
+
+    randomstate = keptrandom;
+    std::memcpy(solutions, keptsolutions, sizeof solutions);
+    std::memcpy(board, kept[0], sizeof board);
+    std::memcpy(startboard, kept[1], sizeof startboard);
+    std::memcpy(clicked, kept[2], sizeof clicked);
+    std::memcpy(startclicked, kept[3], sizeof startclicked);
+    std::memcpy(solution, kept[4], sizeof solution);
+    return id;
+}
+
+bool TakeBoardRequest()
+{
+    I_AcceptBoardRequests(true);
+    std::string text, label;
+    bool took = false;
+    if (I_TakeBoardRequest(&text, &label)) {
+        SharedBoard shared;
+        std::string why;
+        if (ReadBoardId(text, &shared, &why)) {
+            nextboard = shared;
+            havenextboard = true;
+            nextid = GetBoardId(shared.size, shared.rows);
+            nextlabel = label.empty() ? "board " + nextid : label;
+            boardsize = shared.size;
+            steps = shared.required;
+            took = true;
+        } else {
+            I_BoardRefused(text, why);
+        }
+    }
+    ShowNextBoard();
+    return took;
+}
+
+void ForgetNextBoard()
+{
+    havenextboard = false;
+    ShowNextBoard();
+}
+
+void StartBoard()
+{
+    I_AcceptBoardRequests(false);
+    if (havenextboard) {
+        const bool resize = nextboard.size != boardsize;
+        PlaySharedBoard(nextboard);
+        if (resize)
+            MakeSmiles();
+        havenextboard = false;
+        I_SetBoard(PlayedBoardId(), nextlabel);
+    } else {
+        NewGame();
+        I_SetBoard(PlayedBoardId(), "board " + PlayedBoardId());
+    }
+}
+
+void NewBoard()
+{
+    ClampStepsToSize();
+    NewGame();
+    I_SetBoard(PlayedBoardId(), "board " + PlayedBoardId());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "io.h"
 
@@ -50,3 +51,42 @@ void NewGame();
 
 int Solve(ButtonList solvemenu);
 void Hint();
+
+// ---- Shared boards ---------------------------------------------------------
+// A board ID names a board in every build and version: the size, a dash and
+// the start faces as one hexadecimal number whose bit y * N + x is set where
+// the face in column x, row y smiles (N the size), without leading zeros:
+// "4-C75B". Nothing else is needed: the game finds its shortest solution.
+
+struct SharedBoard {
+    uint16_t size = 0;
+    uint16_t rows[5] = {};     // the start faces, as `board`
+    uint16_t clicks[5] = {};   // clicks that make them from all out, as `clicked`
+    uint16_t required = 0;     // its shortest solution, by GetMinSteps
+};
+
+// The ID of a board of `size` whose rows are `rows`.
+std::string GetBoardId(unsigned size, const uint16_t rows[5]);
+// Reads an ID (either case, blanks around it allowed). False, and why in
+// words, for text that is no ID, a size other than 3 to 5, faces beyond
+// the board, a board no clicks can make (mistyped) or one already solved.
+bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why);
+// The board of the day for the current size and steps: the board the
+// generator gives when seeded with the date, YYYYMMDD as a number. Leaves
+// the generator and the board as they were.
+std::string GetDailyBoardId(unsigned date);
+
+// The board the next "Start" plays. The main menu takes the IDs handed to
+// the platform (--board, --daily, Ctrl+V, the page): the board size and
+// "Puzzle Steps" become the board's, and the window's title says so.
+// Returns true when it took one (the menu then redraws); a refused ID is
+// reported to the platform and changes nothing.
+bool TakeBoardRequest();
+// The menu's size or steps were changed by hand: the next "Start" generates.
+void ForgetNextBoard();
+// Entering the game screen: the next board if one was set, else NewGame;
+// the platform is told which board is played.
+void StartBoard();
+// "Try a new board": a generated board of the size and steps (brought into
+// their range, as a shared board may lie outside it), told to the platform.
+void NewBoard();

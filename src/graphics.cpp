@@ -10,8 +10,6 @@
 #include <string>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "board.h"
 #include "charset.h"
 #include "keyboard.h"
@@ -844,65 +842,37 @@ int SmilesMade = 0;
 
 Image IntroData = nullptr;
 
-namespace {
-
-constexpr int SPHERESIZE = 201;
-constexpr int SPHEREVALUES = SPHERESIZE * SPHERESIZE + 4;  // 40,405
-constexpr int INTROSIZE = 141;
-constexpr int INTROVALUES = INTROSIZE * INTROSIZE + 4;  // 19,885
-
 // ---- Data files ------------------------------------------------------------
 
-enum DataRead { DATA_OK, DATA_MISSING, DATA_NOMEMORY };
-
+namespace {
 // Far beyond any map or picture we ship: a bigger file is not ours.
-constexpr off_t MAXDATABYTES = 4 << 20;
+constexpr std::size_t MAXDATABYTES = 4 << 20;
 
-// Reads a shipped data file whole, as text: carriage returns are dropped and
-// a Ctrl-Z ends the data. The text is 0-terminated; the caller frees it.
-DataRead ReadDataText(const char *name, char **text)
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f'; }
+}  // namespace
+
+DataRead ReadDataText(const char *name, std::string *text)
 {
-    *text = nullptr;
+    text->clear();
     std::string path = I_FindDataFile(name);
     if (path.empty())
         return DATA_MISSING;
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return DATA_MISSING;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MAXDATABYTES) {
-        std::fclose(file);
-        return DATA_MISSING;
-    }
     // The one allocation here that may fail without ending the program: a
     // data file too big for memory gets its own message.
-    std::size_t size = std::size_t(info.st_size);
-    char *buffer = static_cast<char *>(std::malloc(size + 1));
-    if (!buffer) {
-        std::fclose(file);
-        return DATA_NOMEMORY;
-    }
-    std::size_t got = std::fread(buffer, 1, size, file);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        std::free(buffer);
-        return DATA_MISSING;
+    switch (I_ReadFile(path.c_str(), MAXDATABYTES, text)) {
+    case FILE_READ: break;
+    case FILE_TOOBIG: return DATA_TOOBIG;
+    case FILE_NOMEMORY: return DATA_NOMEMORY;
+    default: return DATA_MISSING;
     }
     std::size_t length = 0;
-    for (std::size_t i = 0; i < got && buffer[i] != 26; ++i)
-        if (buffer[i] != '\r')
-            buffer[length++] = buffer[i];
-    buffer[length] = 0;
-    *text = buffer;
+    for (std::size_t i = 0; i < text->size() && (*text)[i] != 26; ++i)
+        if ((*text)[i] != '\r')
+            (*text)[length++] = (*text)[i];
+    text->resize(length);
     return DATA_OK;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f'; }
-
-// Parses up to count white-space separated decimal numbers 0..255 into
-// bytes[0..count-1]. Returns how many were read before the text ended or a
-// word that is no such number.
 int ParseBytes(const char *text, unsigned char *bytes, int count)
 {
     const char *p = text;
@@ -924,14 +894,15 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
     return count;
 }
 
+namespace {
+
 // Says on stderr where a data file was looked for, or why the one found was
 // refused: the screens name the file only, the player needs the place.
-void ReportMissing(const char *name)
+void ReportMissing(const char *name, DataRead read)
 {
     std::string path = I_FindDataFile(name);
     if (!path.empty()) {
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && info.st_size > MAXDATABYTES)
+        if (read == DATA_TOOBIG)
             std::fprintf(stderr, "pimbly: %s refused: larger than 4 MiB\n", path.c_str());
         else
             std::fprintf(stderr, "pimbly: cannot read %s\n", path.c_str());
@@ -1092,10 +1063,10 @@ void DrawWavyMouth()
 
 void InitIntensitySphere()
 {
-    char *text;
+    std::string text;
     DataRead read = ReadDataText("sphere.dat", &text);
-    if (read == DATA_MISSING) {
-        ReportMissing("sphere.dat");
+    if (read == DATA_MISSING || read == DATA_TOOBIG) {
+        ReportMissing("sphere.dat", read);
         SphereMissing();
     }
     if (read == DATA_NOMEMORY) {
@@ -1112,10 +1083,9 @@ void InitIntensitySphere()
     VSphere[2] = 0;
     VSphere[3] = SPHERESIZE;
 
-    int values = ParseBytes(text, VIntensitySphere, SPHEREVALUES);
+    int values = ParseBytes(text.c_str(), VIntensitySphere, SPHEREVALUES);
     if (values < SPHEREVALUES)
-        ReportRefused("sphere.dat", text, values, SPHEREVALUES);
-    std::free(text);
+        ReportRefused("sphere.dat", text.c_str(), values, SPHEREVALUES);
     // A short or garbled map would draw noise: treat it as no map at all.
     if (values < SPHEREVALUES)
         SphereMissing();
@@ -1213,12 +1183,11 @@ void FreeSmiles()
 
 void Intro()
 {
-    char *text;
+    std::string text;
     if (ReadDataText("intro.dat", &text) != DATA_OK)
         return;
     Image picture = AllocImageSpace(INTROSIZE, INTROSIZE);
-    int values = ParseBytes(text, picture, INTROVALUES);
-    std::free(text);
+    int values = ParseBytes(text.c_str(), picture, INTROVALUES);
     // The picture is drawn at the size its header gives: only ours will do.
     if (values < INTROVALUES || picture[0] != 0 || picture[1] != INTROSIZE || picture[2] != 0 ||
         picture[3] != INTROSIZE) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphica.h"
 
@@ -83,6 +84,20 @@ void FreeImage(Image image);  // releasing a null image does nothing
 void GetImage(int left, int top, int right, int bottom, Image image);
 void PutImage(int left, int top, Image image);
 void PutScaledImage(int left, int top, int right, int bottom, Image image);
+
+// ---- Data files (sphere.dat, intro.dat) ---------------------------------
+constexpr int SPHERESIZE = 201;
+constexpr int SPHEREVALUES = SPHERESIZE * SPHERESIZE + 4;  // 40,405
+constexpr int INTROSIZE = 141;
+constexpr int INTROVALUES = INTROSIZE * INTROSIZE + 4;  // 19,885
+enum DataRead { DATA_OK, DATA_MISSING, DATA_TOOBIG, DATA_NOMEMORY };
+// Reads a shipped data file whole, as text: carriage returns are dropped
+// and a Ctrl-Z ends the data. A file larger than 4 MiB is not read.
+DataRead ReadDataText(const char *name, std::string *text);
+// Parses up to count white-space separated decimal numbers 0..255 into
+// bytes[0..count-1]. Returns how many were read before the text ended or a
+// word that is no such number.
+int ParseBytes(const char *text, unsigned char *bytes, int count);
 
 // ---- Shaded sphere ------------------------------------------------------
 extern Image VIntensitySphere, VSphere;

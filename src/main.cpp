@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "board.h"
 #include "graphics.h"
@@ -69,6 +70,38 @@ void Cleanup()
     KillGraphics();
 }
 
+// --board and --daily are refused before anything starts: a board ID the
+// game cannot play, or a PIMBLY_TODAY that is no date. 0 or status 2.
+int CheckStartBoard(const PlatformOptions &options)
+{
+    std::string why, today;
+    SharedBoard shared;
+    if (!options.board.empty() && !ReadBoardId(I_BoardInText(options.board), &shared, &why)) {
+        std::fprintf(stderr, "pimbly: board ID '%s': %s\n", options.board.c_str(), why.c_str());
+        return 2;
+    }
+    if (options.daily && !I_Today(&today)) {
+        std::fprintf(stderr, "pimbly: PIMBLY_TODAY is '%s', not a date YYYY-MM-DD\n", today.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+// Hands the board of --board or --daily to the main menu, as a paste would
+// be: a recording then starts with it. The day's board is generated for the
+// saved size and steps, with the generator seeded with the date.
+void RequestStartBoard(const PlatformOptions &options)
+{
+    if (!options.board.empty())
+        I_RequestBoard(options.board);
+    std::string today;
+    if (options.daily && I_Today(&today)) {
+        ReadGameSettings(I_SettingsPath("game.dat").c_str());
+        unsigned date = unsigned(std::stoul(today.substr(0, 4) + today.substr(5, 2) + today.substr(8, 2)));
+        I_RequestBoard(GetDailyBoardId(date), "board of the day, " + today);
+    }
+}
+
 int main(int argc, char **argv)
 {
     PlatformOptions options;
@@ -76,10 +109,13 @@ int main(int argc, char **argv)
         return status;
     if (options.answered)
         return 0;
+    if (int status = CheckStartBoard(options))
+        return status;
     if (int status = I_Init(options))
         return status;
     I_ChooseSettingsDir(options.settingsDir);
     I_SetShutdownHandler(Cleanup);
+    RequestStartBoard(options);
 
     if (!Startup())
         I_Exit(1);

@@ -1,18 +1,11 @@
 // menu.cpp — the main menu, the game screen, its two dialogs and saving the settings.
 #include "menu.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "board.h"
 #include "graphics.h"
@@ -176,7 +169,7 @@ int GameOption(int option)
     case 2:
         if (movessofar != 0 && SureDone() == 2)
             break;
-        NewGame();
+        NewBoard();
         retries = 0;
         movessofar = 0;
         DrawGameMenu();
@@ -242,154 +235,13 @@ int WaitForChoice(ButtonList list)
     }
 }
 
-// Directories a rename went into during this save, for SyncDirectory.
-std::vector<std::string> renamedIn;
-
-std::string DirOf(const std::string &path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows symbolic links to the file they name, which need not exist yet.
-// "" when the chain is too long or a link cannot be read.
-std::string FollowLinks(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        char target[4096];
-        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-        if (n <= 0)
-            return "";
-        target[n] = 0;
-        path = target[0] == '/' ? std::string(target) : DirOf(path) + "/" + target;
-    }
-    return "";
-}
-
-// The whole line, or false; a signal in between does not cut it short.
-bool WriteAll(int fd, const char *text, std::size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text += n;
-        length -= std::size_t(n);
-    }
-    return true;
-}
-
-// Writes the line, flushes it to the disk and closes; false if any step fails.
-bool WriteLineAndClose(int fd, const char *line, std::size_t length)
-{
-    bool ok = WriteAll(fd, line, length);
-    ok = ok && ftruncate(fd, off_t(length)) == 0;
-    ok = ok && fsync(fd) == 0;
-    return close(fd) == 0 && ok;
-}
-
-// A fresh temporary file beside `target`, created exclusively and never
-// through a link, so nothing left there (a file, a FIFO, a link) is used.
-int CreateTemp(const std::string &target, mode_t mode, std::string *temp)
-{
-    static unsigned counter = 0;
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Not the game's generator: a save must not change the boards that follow.
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long r = (unsigned long)(getpid()) * 2654435761u + (unsigned long)(now.tv_nsec) +
-                          (unsigned long)(++counter) * 40503u;
-        std::string name = target + ".";
-        for (int i = 0; i < 6; ++i, r /= 36)
-            name += letters[r % 36];
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            *temp = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Where no file may be created beside it: the existing file, written in
-// place. Not crash-proof, but the player's choice is kept.
-int WriteInPlace(const std::string &target, const char *line, std::size_t length)
-{
-    int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return 0;
-    }
-    return WriteLineAndClose(fd, line, length) ? 1 : 0;
-}
-
-// Writes "first second\n" to a fresh file beside the file `name` stands for
-// (through links), flushes it to the disk and only then renames it over
-// that file: a full disk or a crash leaves the old settings whole.
+// Writes "first second\n" as the whole of the settings file `name`,
+// crash-safely: a full disk or a crash leaves the old settings whole.
 int WriteSettingsFile(const char *name, int first, int second)
 {
-    std::string target = FollowLinks(name);
-    if (target.empty())
-        return 0;
     char line[32];
-    int length = std::snprintf(line, sizeof line, "%d %d\n", first, second);
-    // A file the player may not write stays as it is, as opening it for
-    // writing would have refused; one that may be written keeps its mode.
-    // Anything but a plain file (a directory, a FIFO) is no settings file.
-    struct stat old;
-    bool existed = stat(target.c_str(), &old) == 0;
-    if (existed && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
-        return 0;
-    std::string temp;
-    int fd = CreateTemp(target, existed ? (old.st_mode & 0777) : 0644, &temp);
-    if (fd < 0) {
-        if (existed && (errno == EACCES || errno == EPERM))
-            return WriteInPlace(target, line, std::size_t(length));
-        return 0;
-    }
-    if (existed) {
-        // The umask must not narrow the old mode, nor a save by root take the file over.
-        fchmod(fd, old.st_mode & 07777);
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; the player's own file is theirs already.
-        }
-    }
-    if (WriteLineAndClose(fd, line, std::size_t(length)) && rename(temp.c_str(), target.c_str()) == 0) {
-        renamedIn.push_back(DirOf(target));
-        return 1;
-    }
-    unlink(temp.c_str());
-    return 0;
-}
-
-// Makes the renames themselves survive a crash; where a file system cannot
-// do this, the files are written all the same.
-void SyncDirectory()
-{
-    std::sort(renamedIn.begin(), renamedIn.end());
-    renamedIn.erase(std::unique(renamedIn.begin(), renamedIn.end()), renamedIn.end());
-    for (const std::string &where : renamedIn) {
-        int dir = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0)
-            continue;
-        fsync(dir);
-        close(dir);
-    }
-    renamedIn.clear();
+    std::snprintf(line, sizeof line, "%d %d\n", first, second);
+    return I_ReplaceFile(name, line) ? 1 : 0;
 }
 
 const char *const RATINGLINES[5][5] = {
@@ -458,10 +310,18 @@ void CreateMainMenuButtonList()
 int MainMenu()
 {
     long lastchange = 0;
+    // A board handed in before the menu (--board, --daily) sets its values.
+    if (TakeBoardRequest())
+        MakeSmiles();
     ConfinePointerToPanel();
     Mouse(4, 260, 100);
     DrawMainMenu();
     for (;;) {
+        // A board pasted meanwhile: its size and steps, shown at once.
+        if (TakeBoardRequest()) {
+            MakeSmiles();
+            DrawMainMenu();
+        }
         // The board keeps changing by itself while the menu waits.
         if (I_Clock() > lastchange + 300) {
             ChangeRandom();
@@ -480,6 +340,8 @@ int MainMenu()
         int result = MainMenuOption(option);
         if (result >= 0)
             return result;
+        if (option >= 9 && option <= 14)
+            ForgetNextBoard();  // the player's own size and steps from now on
         if (option >= 9 && option <= 11)
             MakeSmiles();
         ClampSteps();
@@ -549,7 +411,7 @@ void CreateGameMenuButtonList()
 void Game()
 {
     int lastx = -1, lasty = -1;
-    NewGame();
+    StartBoard();
     movessofar = 0;
     retries = 0;
     Mouse(4, 100, 100);
@@ -565,7 +427,7 @@ void Game()
             if (CheckGameOver() == 1) {
                 switch (GameOver()) {
                 case 1:
-                    NewGame();
+                    NewBoard();
                     movessofar = 0;
                     retries = 0;
                     DrawGameMenu();
@@ -755,10 +617,10 @@ int WriteSettings()
     int ok = WriteOne("mouse.dat", mousexspeed, mouseyspeed);
     if (ok)
         ok = WriteOne("game.dat", boardsize, steps);
-    SyncDirectory();
-    if (!I_SettingsSaved() && ok)  // a browser's storage takes them only now
+    // The renames made to last; a browser's storage takes them only now.
+    if (!I_SettingsSaved() && ok)
         ok = SaveFailed(I_SettingsPath("mouse.dat") + " and " + I_SettingsPath("game.dat"),
-                        "the browser's storage refused them");
+                        "the storage refused them");
     return ok;
 }
 

@@ -1,36 +1,16 @@
 // test_board_settings.cpp — reading game.dat and the shared two-number reader.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "board.h"
+#include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch directory, removed again afterwards.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "pimbly-board-XXXXXX").string();
-        const char *made = mkdtemp(templ.data());
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        path = made;
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Write(const std::string &name, const std::string &bytes) const
-    {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-        return (path / name).string();
-    }
-};
+using support::ScratchDir;
 
 struct GameCase {
     std::string contents;
@@ -65,7 +45,7 @@ TEST(GameSettings, FileContentsGiveSizeAndSteps)
         {"-", 4, 5},
         {"65539 3", 5, 6},    // saturates rather than wrapping round to 3
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const GameCase &c : cases) {
         boardsize = 9;
         steps = 99;
@@ -77,7 +57,7 @@ TEST(GameSettings, FileContentsGiveSizeAndSteps)
 
 TEST(GameSettings, MissingOrUnreadableFileKeepsTheBuiltInValues)
 {
-    TempDir dir;
+    ScratchDir dir;
     fs::create_directory(dir.path / "game.dat");
     for (const fs::path &p : {dir.path / "game.dat", dir.path / "absent.dat"}) {
         boardsize = 5;
@@ -90,7 +70,7 @@ TEST(GameSettings, MissingOrUnreadableFileKeepsTheBuiltInValues)
 
 TEST(GameSettings, InitBoardReadsTheCurrentDirectory)
 {
-    TempDir dir;
+    ScratchDir dir;
     dir.Write("game.dat", "5 11\n");
     const fs::path back = fs::current_path();
     fs::current_path(dir.path);
@@ -129,7 +109,7 @@ TEST(ScanTwoNumbers, ReadsLikeScanfWithSaturation)
         {"1\n\n\t2 3", 2, 1, 2},
         {"200 0\n", 2, 200, 0},
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const ScanCase &c : cases) {
         int first = untouched, second = untouched;
         EXPECT_EQ(ScanTwoNumbers(dir.Write("n.dat", c.contents).c_str(), &first, &second), c.count)

@@ -14,16 +14,12 @@
 
 #include "graphics.h"
 #include "platform/platform.h"
+#include "support.h"
 
 namespace {
 
-std::string ReadFile(const char *name)
-{
-    std::ifstream in(std::string(PIMBLY_SOURCE_DIR "/data/") + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// A shipped data file's bytes.
+std::string ReadFile(const char *name) { return support::ReadFile(std::string(PIMBLY_SOURCE_DIR "/data/") + name); }
 
 std::vector<std::string> Lines(const std::string &file)
 {

@@ -21,6 +21,7 @@
 #include "graphics.h"
 #include "keyboard.h"
 #include "platform/platform.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -28,36 +29,8 @@ namespace {
 
 constexpr int MAPBYTES = 201 * 201 + 4;
 
-// A fresh directory for data files, removed at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char name[] = "/tmp/pimbly_faces_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    void Write(const char *file, const std::string &content) const
-    {
-        std::ofstream(path / file, std::ios::binary) << content;
-    }
-};
-
-// Runs body in a child process (which may end the program) and gives its
-// wait status. A child that hangs is killed after 20 seconds.
-int InChild(const std::function<void()> &body)
-{
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
+using support::ScratchDir;
+using support::WaitStatusOf;
 
 class Faces : public ::testing::Test {
 protected:
@@ -358,12 +331,12 @@ void ReportScreen()
     (void)n;
 }
 
-LoadResult LoadSphereInChild(const TempDir &dir, const std::function<void()> &before = [] {})
+LoadResult LoadSphereWaitStatusOf(const ScratchDir &dir, const std::function<void()> &before = [] {})
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     long start = I_Clock();
-    int status = InChild([&] {
+    int status = WaitStatusOf([&] {
         close(fds[0]);
         pipeOut = fds[1];
         if (chdir(dir.path.c_str()) != 0)
@@ -406,10 +379,10 @@ TEST_F(Faces, UnloadableSphereEndsWithTheMissingFileMessage)
     const long tick = 55;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        ScratchDir dir;
         if (c.content != "-")
             dir.Write("sphere.dat", c.content);
-        LoadResult result = LoadSphereInChild(dir);
+        LoadResult result = LoadSphereWaitStatusOf(dir);
         ASSERT_TRUE(WIFEXITED(result.status));
         EXPECT_EQ(WEXITSTATUS(result.status), 1);
         EXPECT_TRUE(result.messageShown);
@@ -422,10 +395,10 @@ TEST_F(Faces, SphereTooBigForMemoryEndsWithTheMemoryMessage)
 {
     // A sparse file of the largest size still read (4 MiB), under an
     // address-space limit that leaves no room for it.
-    TempDir dir;
+    ScratchDir dir;
     dir.Write("sphere.dat", "");
     ASSERT_EQ(truncate((dir.path / "sphere.dat").c_str(), 4L << 20), 0);
-    LoadResult result = LoadSphereInChild(dir, [] {
+    LoadResult result = LoadSphereWaitStatusOf(dir, [] {
         messageLines = 9;
         messageX = 40;
         long pages = 0;
@@ -448,7 +421,7 @@ TEST_F(Faces, SphereTooBigForMemoryEndsWithTheMemoryMessage)
 // start-up with status 1 when there is no sphere map.
 TEST(FacesGame, StartsNotWithoutSphereData)
 {
-    TempDir dir;
+    ScratchDir dir;
     fs::copy_file(PIMBLY_BINARY, dir.path / "pimbly");
     fs::permissions(dir.path / "pimbly", fs::perms::owner_all);
     dir.Write("idle.txt", "wait 600000\n");  // scripted: program time, not wall time
@@ -465,9 +438,9 @@ TEST_F(Faces, SphereFileReadAsPlainNumbers)
     // are read as they stand, each exactly once.
     std::vector<int> values = SomeMap();
     std::string text = SphereText(values, " \r\n ") + "\x1a" + "99 99 junk";
-    TempDir dir;
+    ScratchDir dir;
     dir.Write("sphere.dat", text);
-    int status = InChild([&] {
+    int status = WaitStatusOf([&] {
         if (chdir(dir.path.c_str()) != 0)
             _exit(9);
         InitIntensitySphere();
@@ -493,9 +466,9 @@ std::string IntroText(int width, int height, int pixels)
 
 // Runs Intro in a child with the screen cleared; ends 0 when the screen is
 // still blank afterwards. A child that waits for a key is killed by the alarm.
-int IntroLeavesScreenBlank(const TempDir &dir)
+int IntroLeavesScreenBlank(const ScratchDir &dir)
 {
-    return InChild([&] {
+    return WaitStatusOf([&] {
         if (chdir(dir.path.c_str()) != 0)
             _exit(9);
         SetVideoPage(0);
@@ -526,7 +499,7 @@ TEST_F(Faces, BadIntroIsSkipped)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        ScratchDir dir;
         if (c.content != "-")
             dir.Write("intro.dat", c.content);
         int status = IntroLeavesScreenBlank(dir);
@@ -537,10 +510,10 @@ TEST_F(Faces, BadIntroIsSkipped)
 
 TEST_F(Faces, IntroShowsThePictureAndWaitsForAKey)
 {
-    TempDir dir;
+    ScratchDir dir;
     dir.Write("intro.dat", IntroText(141, 141, 141 * 141));
     dir.Write("keys.txt", "wait 3000\nkey Space tap\nwait 1000\n");
-    int status = InChild([&] {
+    int status = WaitStatusOf([&] {
         if (chdir(dir.path.c_str()) != 0)
             _exit(9);
         PlatformOptions options;

@@ -1,9 +1,9 @@
 // test_game_keyboard.cpp — the real game headless without a mouse hand:
 // solving boards of every size by the arrow keys and Space or Enter, and
 // taps and clicks so quick that their press and release come together.
-#include "test_game_harness.h"
+#include "support.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 

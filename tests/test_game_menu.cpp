@@ -3,9 +3,9 @@
 // them back, and saving where the files cannot be written.
 #include <sys/stat.h>
 
-#include "test_game_harness.h"
+#include "support.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 

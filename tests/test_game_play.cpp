@@ -1,9 +1,9 @@
 // test_game_play.cpp — playing the real game headless: solving a board by
 // clicking its faces, the game-over dialog, restarts, new boards with their
 // confirmation, Hint and Solve.
-#include "test_game_harness.h"
+#include "support.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 

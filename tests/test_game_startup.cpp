@@ -1,8 +1,8 @@
 // test_game_startup.cpp — how the real game starts, and how it refuses to:
 // no title picture, no sphere map, no mouse, no display.
-#include "test_game_harness.h"
+#include "support.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "page_helpers.h"
+#include "support.h"
 
 namespace {
 

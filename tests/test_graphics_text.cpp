@@ -6,7 +6,7 @@
 
 #include "charset.h"
 #include "graphics.h"
-#include "page_helpers.h"
+#include "support.h"
 #include "platform/platform.h"
 
 namespace {

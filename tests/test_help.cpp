@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "test_game_harness.h"
+#include "support.h"
 
 namespace {
 
 // ---- Running the game -----------------------------------------------------
 
 // Page 0 as palette indices.
-using Shot = game::Snapshot;
+using Shot = support::Snapshot;
 
 // One run of the game in a directory of its own, removed afterwards.
 struct GameRun {
-    game::ScratchDir dir;
+    support::ScratchDir dir;
     int status = -1;
     std::map<std::string, Shot> shots;
 
@@ -29,8 +29,8 @@ struct GameRun {
         if (dir.path.empty())
             return;
         if (!gamedat.empty())
-            game::WriteFile(dir / "game.dat", gamedat);
-        status = game::RunScript(dir, script, 7, {}, 60).status;
+            support::WriteFile(dir / "game.dat", gamedat);
+        status = support::RunScript(dir, script, 7, {}, 60).status;
     }
 
     // The snapshot the script wrote as NAME.png; a failed check if it is missing.
@@ -38,7 +38,7 @@ struct GameRun {
     {
         auto it = shots.find(name);
         if (it == shots.end())
-            it = shots.emplace(name, game::LoadSnapshot(dir / (name + ".png"))).first;
+            it = shots.emplace(name, support::LoadSnapshot(dir / (name + ".png"))).first;
         return it->second;
     }
 };

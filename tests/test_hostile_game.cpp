@@ -4,9 +4,9 @@
 
 #include "graphica.h"
 #include "platform/platform.h"
-#include "test_game_harness.h"
+#include "support.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 

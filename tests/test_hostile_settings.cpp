@@ -28,42 +28,16 @@
 #include "mouse.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "settings_fixture.h"
+#include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-
-// Runs `body` in a child and gives its exit status, -1 when it was killed
-// or took longer than `seconds` (a hang is killed, not waited for).
-template <typename Body>
-int InChild(Body body, int seconds = 10)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(unsigned(seconds));
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// As the player, not as root (whom no mode stops).
-void BecomePlayer()
-{
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-        _exit(99);
-}
+using support::BecomePlayer;
+using support::InChild;
+using support::ReadFile;
+using support::WriteFile;
 
 class HostileSettings : public SettingsDirTest {
 protected:

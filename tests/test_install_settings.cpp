@@ -1,10 +1,10 @@
 // test_install_settings.cpp — the installed game's command line, where its
 // settings live, what it says about a missing sphere map, and its icons.
-#include "test_game_harness.h"
+#include "support.h"
 
 #include "platform/platform.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 

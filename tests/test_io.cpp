@@ -102,7 +102,7 @@ protected:
         StartOnce();
         Script_Clear();
         SetKeyHook(nullptr);
-        Platform_ReleaseAllKeys();  // keys a script left down
+        Input_LetGo();  // keys and buttons a script left down
         ClearKbd();
         I_InjectMouseButton(0, false);
         I_InjectMouseMove(300, 190);

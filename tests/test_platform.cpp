@@ -16,7 +16,7 @@
 #include "keyboard.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "test_game_harness.h"
+#include "support.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string TempPath(const char *name)
     return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
 }
 
-using game::ReadFile;
+using support::ReadFile;
 
 // ---- Snapshot -----------------------------------------------------------------
 
@@ -48,8 +48,8 @@ TEST(PlatformSnapshot, IndicesAndPaletteRoundTrip)
     std::string path = TempPath("snap.png");
     ASSERT_TRUE(I_WriteSnapshot(path.c_str()));
 
-    game::Snapshot png;
-    ASSERT_TRUE(game::ReadPng(path, &png));
+    support::Snapshot png;
+    ASSERT_TRUE(support::ReadPng(path, &png));
     EXPECT_EQ(png.width, 320);
     EXPECT_EQ(png.height, 200);
     EXPECT_EQ(png.bitDepth, 8);
@@ -337,32 +337,24 @@ TEST(PlatformKeys, MakeBreakAndPrefix)
 
 // ---- Command line ----------------------------------------------------------------
 
-int Parse(std::vector<std::string> args, PlatformOptions *opts)
-{
-    args.insert(args.begin(), "pimbly");
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return I_ParseArgs(int(args.size()), argv.data(), *opts);
-}
+using support::ParseArgs;
 
 TEST(PlatformArgs, GoodCommandLines)
 {
     PlatformOptions o;
-    ASSERT_EQ(Parse({}, &o), 0);
+    ASSERT_EQ(ParseArgs({}, &o), 0);
     EXPECT_FALSE(o.headless);
     EXPECT_FALSE(o.haveSeed);
     EXPECT_FALSE(o.noMouse);
 
-    ASSERT_EQ(Parse({"--headless", "--seed", "4294967295", "--no-mouse"}, &o), 0);
+    ASSERT_EQ(ParseArgs({"--headless", "--seed", "4294967295", "--no-mouse"}, &o), 0);
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.paced);  // nothing drives it: real time
     EXPECT_TRUE(o.haveSeed);
     EXPECT_EQ(o.seed, 4294967295u);
     EXPECT_TRUE(o.noMouse);
 
-    ASSERT_EQ(Parse({"--script", "run.txt", "--seed", "0"}, &o), 0);
+    ASSERT_EQ(ParseArgs({"--script", "run.txt", "--seed", "0"}, &o), 0);
     EXPECT_TRUE(o.headless);  // implied
     EXPECT_FALSE(o.paced);
     EXPECT_EQ(o.script, "run.txt");
@@ -371,7 +363,7 @@ TEST(PlatformArgs, GoodCommandLines)
     EXPECT_FALSE(o.fullscreen);
     EXPECT_EQ(o.settingsDir, "");
 
-    ASSERT_EQ(Parse({"--fullscreen", "--settings", "my dir"}, &o), 0);
+    ASSERT_EQ(ParseArgs({"--fullscreen", "--settings", "my dir"}, &o), 0);
     EXPECT_TRUE(o.fullscreen);
     EXPECT_EQ(o.settingsDir, "my dir");
     EXPECT_FALSE(o.headless);
@@ -388,7 +380,7 @@ TEST(PlatformArgs, BadCommandLinesEndWithStatus2)
     for (const auto &args : bad) {
         PlatformOptions o;
         testing::internal::CaptureStderr();
-        int status = Parse(args, &o);
+        int status = ParseArgs(args, &o);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 2) << args[0];
         EXPECT_NE(err.find("usage: pimbly"), std::string::npos) << args[0];
@@ -470,6 +462,8 @@ TEST(PlatformScript, MalformedLineStopsWithItsNumber)
         {"press now", "too many arguments"},
         {"snap", "missing argument"},
         {"snap a.png b.png", "too many arguments"},
+        {"board", "missing argument"},
+        {"board 4-C75B 3-B", "too many arguments"},
     };
     for (const Case &c : cases) {
         InitHeadless();
@@ -592,9 +586,9 @@ TEST(PlatformFiles, CurrentDirectoryThenBesideTheProgram)
 // ---- The program, driven from its command line -------------------------------------
 
 // Runs the game in `dir` with the given arguments; its output is kept.
-game::RunResult RunGame(const std::filesystem::path &dir, const std::vector<std::string> &args)
+support::RunResult RunGame(const std::filesystem::path &dir, const std::vector<std::string> &args)
 {
-    return game::RunIn(dir, PIMBLY_BINARY, args);
+    return support::RunIn(dir, PIMBLY_BINARY, args);
 }
 
 class PlatformBinary : public testing::Test {
@@ -607,7 +601,7 @@ protected:
 
 TEST_F(PlatformBinary, BadArgumentsAndScriptsEndWithStatus2BeforeAnythingIsDone)
 {
-    game::RunResult r = RunGame(dir, {"--fast"});
+    support::RunResult r = RunGame(dir, {"--fast"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("unknown argument '--fast'"), std::string::npos) << r.err;
 

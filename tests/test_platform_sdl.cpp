@@ -182,7 +182,7 @@ void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0, 
 void Settle()
 {
     I_Pump();
-    for (int i = 0; i < 20 && Platform_InputDueIn() >= 0; ++i) {
+    for (int i = 0; i < 20 && Input_DueIn() >= 0; ++i) {
         I_Delay(40);
         I_Pump();
     }
@@ -422,6 +422,66 @@ TEST_P(SdlDummy, FreePointerFollowsTheCursor)
     EXPECT_EQ(y, 199);
 }
 
+// The title names the board the game names; Ctrl+C puts its ID on the
+// clipboard and Ctrl+V hands the clipboard's text in, and neither letter
+// reaches the game.
+TEST_P(SdlDummy, TheTitleNamesTheBoardAndCtrlCAndCtrlVCarryIt)
+{
+    Platform_ResetBoards();
+    bytes.clear();
+    I_SetKeyHandler(Record);
+    I_Pump();
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "Pimbly");
+    I_SetBoard("4-C75B", "board 4-C75B");
+    I_Pump();
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "Pimbly - board 4-C75B");
+
+    testing::internal::CaptureStderr();
+    SDL_SetClipboardText("something else");
+    PushKey(SDL_SCANCODE_LCTRL, true);
+    PushKey(SDL_SCANCODE_C, true, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_C, false, false, KMOD_LCTRL);
+    Settle();
+    char *text = SDL_GetClipboardText();
+    EXPECT_STREQ(text, "4-C75B");
+    SDL_free(text);
+
+    SDL_SetClipboardText("  3-ba\n");
+    PushKey(SDL_SCANCODE_V, true, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_V, false, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_LCTRL, false);
+    Settle();
+    std::string id, label;
+    EXPECT_TRUE(I_TakeBoardRequest(&id, &label));
+    EXPECT_EQ(id, "3-ba");
+    EXPECT_EQ(label, "");
+
+    // Away from the main menu a paste is turned down, and not kept.
+    I_AcceptBoardRequests(false);
+    PushKey(SDL_SCANCODE_RCTRL, true);
+    PushKey(SDL_SCANCODE_V, true, false, KMOD_RCTRL);
+    PushKey(SDL_SCANCODE_V, false, false, KMOD_RCTRL);
+    PushKey(SDL_SCANCODE_RCTRL, false);
+    Settle();
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "Pimbly - board 4-C75B - a board ID is taken on the main menu only");
+    I_AcceptBoardRequests(true);
+    EXPECT_FALSE(I_TakeBoardRequest(&id, &label));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("pimbly: copied board 4-C75B\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("pimbly: a board ID is taken on the main menu only\n"), std::string::npos) << err;
+
+    // Without Ctrl the letters are the game's.
+    PushKey(SDL_SCANCODE_V, true);
+    PushKey(SDL_SCANCODE_V, false);
+    Settle();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1D, 0x9D, 0xE0, 0x1D, 0xE0, 0x9D, 0x2F, 0xAF}));
+
+    I_SetBoard("", "");
+    I_Pump();
+    EXPECT_STREQ(SDL_GetWindowTitle(Window()), "Pimbly");
+    Platform_ResetBoards();
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SdlDummy, testing::Values("", "software"),
                          [](const auto &p) { return *p.param ? std::string(p.param) : std::string("surface"); });
 
@@ -548,6 +608,26 @@ void PushRelativeMotion(int dx, int dy)
         I_Pump();
         check(!SDL_GetRelativeMouseMode(), "Ctrl+F10 lets go");
         check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly"), "title back");
+
+        // The board the game names, and the hint while the mouse is held.
+        I_SetBoard("4-C75B", "board 4-C75B");
+        I_Pump();
+        check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly - board 4-C75B"), "title names the board");
+        PushMouse(SDL_MOUSEBUTTONDOWN, w / 2, h / 2, SDL_BUTTON_LEFT);
+        PushMouse(SDL_MOUSEBUTTONUP, w / 2, h / 2, SDL_BUTTON_LEFT);
+        I_Pump();
+        check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly - board 4-C75B - Ctrl+F10 releases the mouse"),
+              "title names the board and tells how to let go");
+        // Ctrl+C through the X server's clipboard.
+        PushKey(SDL_SCANCODE_LCTRL, true);
+        PushKey(SDL_SCANCODE_C, true, false, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_C, false, false, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_LCTRL, false);
+        I_Delay(100);
+        char *copied = SDL_GetClipboardText();
+        check(copied && !std::strcmp(copied, "4-C75B"), "Ctrl+C copies the ID");
+        SDL_free(copied);
+        I_SetBoard("", "");
     } else {
         std::fputs("(the window did not get the focus: holding not tried) ", stderr);
     }

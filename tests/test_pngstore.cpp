@@ -12,7 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "test_game_harness.h"
+#include "support.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ TEST(PngStored, LibpngReadsBackIndicesAndPalette)
         std::vector<uint8_t> px = Pattern(w, h);
         std::string path = TempPath("stored.png");
         WriteBytes(path, Png_StoredIndexed(px.data(), w, h, pal.data()));
-        game::Snapshot png;
-        ASSERT_TRUE(game::ReadPng(path, &png));
+        support::Snapshot png;
+        ASSERT_TRUE(support::ReadPng(path, &png));
         EXPECT_EQ(png.width, w);
         EXPECT_EQ(png.height, h);
         EXPECT_EQ(png.bitDepth, 8);
@@ -80,9 +80,9 @@ TEST(PngStored, SameImageAsTheDesktopWriter)
     std::string viaLibpng = TempPath("libpng.png"), stored = TempPath("stored2.png");
     ASSERT_TRUE(I_WriteSnapshot(viaLibpng.c_str()));
     WriteBytes(stored, Png_StoredIndexed(I_Screen, SCREENWIDTH, SCREENHEIGHT, I_Palette()));
-    game::Snapshot a, b;
-    ASSERT_TRUE(game::ReadPng(viaLibpng, &a));
-    ASSERT_TRUE(game::ReadPng(stored, &b));
+    support::Snapshot a, b;
+    ASSERT_TRUE(support::ReadPng(viaLibpng, &a));
+    ASSERT_TRUE(support::ReadPng(stored, &b));
     EXPECT_EQ(a.pixels, b.pixels);
     EXPECT_EQ(a.palette, b.palette);
     std::remove(viaLibpng.c_str());

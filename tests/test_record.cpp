@@ -1,11 +1,11 @@
 // test_record.cpp — what --record writes and what the script runner reads
 // back of it: key names, the seed line, the input with its program times.
-#include "test_game_harness.h"
+#include "support.h"
 
 #include "platform/backend.h"
 #include "platform/platform.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(Record, WritesTheInputWithItsTimes)
     Record_Snap("shot.png");
     I_Delay(3);
     Record_Close();
-    Platform_ReleaseAllKeys();
+    Input_LetGo();
     std::string text = ReadFile(dir / "rec.txt");
     EXPECT_EQ(text.substr(text.find("seed")),
               "seed 1234\n"
@@ -101,15 +101,11 @@ TEST(Record, WritesTheInputWithItsTimes)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write the recording"), std::string::npos);
 }
 
+// The command line, its complaints kept off the test's output.
 int Parse(std::vector<std::string> args, PlatformOptions *opts)
 {
-    args.insert(args.begin(), "pimbly");
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     testing::internal::CaptureStderr();
-    int status = I_ParseArgs(int(args.size()), argv.data(), *opts);
+    int status = ParseArgs(std::move(args), opts);
     testing::internal::GetCapturedStderr();
     return status;
 }

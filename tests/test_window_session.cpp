@@ -1,11 +1,14 @@
 // test_window_session.cpp — the real game in a real window on a private
 // Xvfb, driven by real X input (xdotool): a recorded session replays
-// headless to the same snapshot, and on a French keymap the key labelled A
-// saves the settings. Skipped where Xvfb or xdotool is missing.
-#include "test_game_harness.h"
+// headless to the same snapshot, on a French keymap the key labelled A
+// saves the settings, and board IDs go through the title and the X
+// clipboard. Skipped where Xvfb or xdotool is missing.
+#include <SDL.h>
+
+#include "support.h"
 #include "xvfb.h"
 
-using namespace game;
+using namespace support;
 
 namespace {
 
@@ -142,6 +145,139 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
     EXPECT_TRUE(fs::exists(dir / "mouse.dat"));
     x.Run("xdotool key e");  // "Exit"
     EXPECT_EQ(game.Wait(20), 0) << ReadFile(dir / "stderr.txt");
+}
+
+// The game window's title, as the X server has it.
+std::string WindowName(const Xvfb &x)
+{
+    std::string name = x.Run("xdotool search --name '^Pimbly' getwindowname");
+    return name.empty() ? name : name.substr(0, name.find('\n'));
+}
+
+// Waits up to `ms` for the title to become `want`; the title it found.
+std::string AwaitWindowName(const Xvfb &x, const std::string &want, int ms = 2000)
+{
+    std::string name;
+    for (int i = 0; i < ms / 50 && (name = WindowName(x)) != want; ++i)
+        Pause(50);
+    return name;
+}
+
+// Another program on the display: an SDL client of its own, forked, so that
+// the X libraries' allocations die with it.
+struct ClipboardClient {
+    pid_t pid = -1;
+    int out = -1;
+    // Owns the clipboard with `text` until destroyed.
+    void Offer(const Xvfb &x, const std::string &text) { Start(x, text); }
+    // The clipboard's text as this other program reads it.
+    std::string Read(const Xvfb &x)
+    {
+        Start(x, "");
+        std::string text;
+        char buf[256];
+        for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;)
+            text.append(buf, size_t(n));
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        return text;
+    }
+    void Start(const Xvfb &x, const std::string &offer)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setenv("DISPLAY", x.display.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            if (SDL_Init(SDL_INIT_VIDEO) != 0)
+                _exit(1);
+            if (offer.empty()) {
+                char *text = SDL_GetClipboardText();
+                if (write(fds[1], text, std::strlen(text)) < 0)
+                    _exit(1);
+                _exit(0);
+            }
+            SDL_SetClipboardText(offer.c_str());
+            for (int i = 0; i < 3000; ++i) {  // answers the game's asks, up to 30 s
+                SDL_PumpEvents();
+                SDL_Delay(10);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~ClipboardClient()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+    }
+};
+
+TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
+{
+    NEED_X_TOOLS();
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    ScratchDir played, replayed;
+    WriteFile(played / "game.dat", "3 4\n");
+    WriteFile(replayed / "game.dat", "3 4\n");
+    {
+        WindowGame game(x, played.path, {"--record", "session.txt", "--board", "4-c75b"});
+        ASSERT_TRUE(WindowUp(x)) << "no window";
+        EXPECT_EQ(WindowName(x), "Pimbly") << "the title screen";
+        x.Run("xdotool key space");
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly - next: board 4-C75B"), "Pimbly - next: board 4-C75B");
+        x.Run("xdotool key s");
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly - board 4-C75B"), "Pimbly - board 4-C75B");
+        x.Run("xdotool key ctrl+c");
+        Pause(300);
+        EXPECT_EQ(ClipboardClient().Read(x), "4-C75B") << "Ctrl+C puts the ID on the X clipboard";
+
+        x.Run("xdotool key b");  // no move made: straight back to the main menu
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly"), "Pimbly");
+        {
+            // A board that cannot be played: the title says why for a while.
+            ClipboardClient offer;
+            offer.Offer(x, "3-0");
+            Pause(500);
+            x.Run("xdotool key ctrl+v");
+            const std::string refused = "Pimbly - board ID refused: every face is already out: there is nothing to solve";
+            EXPECT_EQ(AwaitWindowName(x, refused), refused);
+        }
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly", 5000), "Pimbly") << "the note goes";
+        ClipboardClient offer;
+        offer.Offer(x, "5-7327ED\n");
+        Pause(500);
+        x.Run("xdotool key ctrl+v");
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly - next: board 5-7327ED"), "Pimbly - next: board 5-7327ED");
+        x.Run("xdotool key s");
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly - board 5-7327ED"), "Pimbly - board 5-7327ED");
+        for (const char *step : {"key F12", "key b", "key e"}) {
+            x.Run(std::string("xdotool ") + step);
+            Pause(400);
+        }
+        ASSERT_EQ(game.Wait(30), 0) << ReadFile(played / "stderr.txt");
+    }
+    std::string session = ReadFile(played / "session.txt");
+    EXPECT_NE(session.find("\nboard 4-c75b\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("\nboard 5-7327ED\n"), std::string::npos) << session;
+    Snapshot window = LoadSnapshot(played / "pimbly-001.png");
+    EXPECT_TRUE(HasText(window, 270, 158, "8")) << "the pasted board's steps";
+
+    WriteFile(replayed / "session.txt", session);
+    RunResult run = RunIn(replayed.path, PIMBLY_BINARY, {"--script", "session.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(replayed / "pimbly-001.png"), ReadFile(played / "pimbly-001.png"))
+        << "the replay's snapshot differs from the window's";
 }
 
 }  // namespace

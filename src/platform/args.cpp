@@ -16,7 +16,8 @@
 namespace {
 const char *const USAGE =
     "usage: pimbly [--fullscreen] [--settings DIR] [--record FILE] [--headless]\n"
-    "              [--script FILE] [--seed N] [--no-mouse] | --help | --version\n";
+    "              [--script FILE] [--seed N] [--no-mouse] [--board ID | --daily]\n"
+    "       pimbly --help | --version\n";
 
 const char *const HELP =
     "A puzzle of faces: a click flips a face and its four neighbours; knock\n"
@@ -33,6 +34,16 @@ const char *const HELP =
     "  --script FILE     drive the game from FILE (implies --headless)\n"
     "  --seed N          repeatable boards (N is 0 to 4294967295)\n"
     "  --no-mouse        run as if no mouse were present\n"
+    "  --board ID        \"Start\" plays the board ID names (see Board IDs)\n"
+    "  --daily           \"Start\" plays the board of the day\n"
+    "\n"
+    "Board IDs: the size, a dash and the start faces as one hexadecimal\n"
+    "number, bit y*N+x set where the face in column x, row y (from 0 at the\n"
+    "top left) of an NxN board smiles: 4-C75B. The window's title names the\n"
+    "board played. The board of the day is the same for everyone on one UTC\n"
+    "date: the one the generator, seeded with the date as YYYYMMDD, makes for\n"
+    "the saved size and steps (PIMBLY_TODAY=YYYY-MM-DD stands in for the\n"
+    "date, for tests).\n"
     "\n"
     "Settings (game.dat, mouse.dat, snapshots) live in DIR of --settings;\n"
     "else in the current directory when it holds game.dat or mouse.dat;\n"
@@ -43,12 +54,15 @@ const char *const HELP =
     "  F11, Alt+Enter    full screen on and off\n"
     "  F12               snapshot pimbly-NNN.png in the settings directory\n"
     "  Ctrl+F10          give the mouse back (a click takes it again)\n"
+    "  Ctrl+C            copy the ID of the board played\n"
+    "  Ctrl+V            on the main menu: \"Start\" plays the board ID (or a\n"
+    "                    link ending in board=ID) on the clipboard\n"
     "\n"
     "Exit status:\n"
     "  0  the player chose \"Exit\", or the program was asked to quit\n"
     "  1  the game cannot start (no display, no mouse, no sphere.dat)\n"
     "     or ran out of memory\n"
-    "  2  a bad command line or script\n";
+    "  2  a bad command line (a board ID refused) or script\n";
 
 int Refuse(const char *what, const char *arg)
 {
@@ -103,6 +117,12 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
             if (i + 1 >= argc || !*argv[i + 1])
                 return Refuse("missing file name after", arg);
             opts.record = argv[++i];
+        } else if (!std::strcmp(arg, "--board")) {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return Refuse("missing board ID after", arg);
+            opts.board = argv[++i];
+        } else if (!std::strcmp(arg, "--daily")) {
+            opts.daily = true;
         } else if (!std::strcmp(arg, "--seed")) {
             if (i + 1 >= argc)
                 return Refuse("missing number after", arg);
@@ -112,6 +132,10 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
         } else {
             return Refuse("unknown argument", arg);
         }
+    }
+    if (!opts.board.empty() && opts.daily) {
+        std::fprintf(stderr, "pimbly: --board and --daily both name the next board: give one\n%s", USAGE);
+        return 2;
     }
     if (!opts.record.empty() && opts.headless)
         return Refuse("a recording is made in the window, not with", "--headless");

@@ -1,16 +1,71 @@
-// backend.h — what the platform's pieces (window, headless clock, mouse
-// layer, script runner) provide to each other. Not for the game: the game
-// sees platform.h only.
+// backend.h — what the platform's pieces provide to each other: the table
+// every backend fills, and the layers they share. Not for the game: the
+// game sees platform.h only.
+//
+// A backend (headless.cpp, sdl.cpp, web.cpp) talks to one machine: no
+// display and a virtual clock, an SDL window, or a browser page. What does
+// not depend on that machine lives once, beside them: the pacer (ticks,
+// the idle sleep, pauses), the input queue, the frame (page 0, the palette,
+// what was last shown), snapshots and files. platform.cpp chooses the
+// backend once, in I_Init.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// A 6-bit DAC component as an 8-bit one, rounded: every picture the
-// platform makes of page 0 (window, page, snapshot, icon) uses it.
-inline uint8_t Platform_Widen6(uint8_t c) { return uint8_t((c * 255 + 31) / 63); }
+struct PlatformOptions;
 
-// ---- Program end (system.cpp) --------------------------------------------
+// ---- The backend table ---------------------------------------------------
+
+struct Backend {
+    // Program time 0 is now; the options say how it is counted.
+    void (*start)(const PlatformOptions &opts);
+    // Mode 0x13 opens the display (0 when none can be had); any other
+    // closes it and clears page 0.
+    int (*setVideoMode)(int mode);
+    // Shows page 0 now, where anything shows it.
+    void (*present)();
+    // Program time in ms, not rounded to ticks, without pumping.
+    long (*now)();
+    // Events and frames; sleeps when the pacer says the game is idle.
+    void (*pump)();
+    // A pause of `ms` program milliseconds, pumping.
+    void (*delay)(unsigned ms);
+    // Closes the display and releases the machine (idempotent).
+    void (*shutdown)();
+    // After the settings files are written: storage that does not take
+    // plain writes is told. False when that failed.
+    bool (*settingsSaved)();
+    // The window's icon through the current palette, index 0 transparent.
+    void (*setIcon)(const uint8_t *indices, int width, int height);
+    // The page: gives the browser its turn when one is due. The shared
+    // pacing calls it whichever backend runs (nullptr: nothing to yield to).
+    void (*yield)();
+    // The current directory is where the player's files are kept (the
+    // page's storage), whatever the usual choice would be.
+    bool settingsHere;
+};
+
+extern const Backend HeadlessBackend;  // headless.cpp
+extern const Backend SdlBackend;       // sdl.cpp, desktop builds
+extern const Backend WebBackend;       // web.cpp, the browser build
+
+// The one chosen by I_Init (headless until then), and the one this build
+// shows a display with (platform.cpp lists them).
+const Backend &Platform_Backend();
+const Backend &Platform_DisplayBackend();
+
+// Program time in ms, not rounded to ticks, without pumping.
+long Platform_Now();
+
+// What the build decides (platform.cpp): page 0 as its PNG, and the
+// quickest comparison of byte ranges (page 0 is compared many times a
+// second).
+std::string Platform_Png(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
+bool Platform_SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n);
+
+// ---- Program end (system.cpp) ---------------------------------------------
 // Closes the display and releases the backend (idempotent).
 void Backend_Shutdown();
 // True once I_Exit has begun: pumps during the shutdown handler must not
@@ -21,14 +76,101 @@ bool Platform_Exiting();
 void Platform_RequestQuit();
 // Ends the program if a quit was requested (and no exit is under way).
 void Platform_CheckQuit();
+// SIGINT and SIGTERM request a quit; a file-size limit fails a write.
+void Platform_InstallSignalHandlers();
+void Platform_ClearQuit();
 
-// ---- Clock helpers (common.cpp) ------------------------------------------
+// ---- Pacer (pacer.cpp) -------------------------------------------------------
+// Real milliseconds since the program started.
+long Pacer_RealMs();
 // Milliseconds rounded down to the last timer tick of 1000/18.2 ms.
-long Platform_TickTime(long ms);
-// Program time in ms, not rounded to ticks, without pumping.
-long Platform_Now();
+long Pacer_TickTime(long ms);
+// Milliseconds from `ms` to the next timer tick (at least 1).
+long Pacer_UntilNextTick(long ms);
+// The idle rule of a real-time pump, called once a pump: `happened` is
+// whether anything came in or went out. Once the game's loop has had a
+// whole pass of quiet pumps since the last tick or input, returns how long
+// the pump may sleep (to the next tick, or sooner for a held input);
+// otherwise -1.
+long Pacer_IdleSleep(bool happened, long now);
+// A pause on the real clock: `pumpOnce`, then `nap` for what is left,
+// until `ms` have passed.
+void Pacer_Pause(unsigned ms, void (*pumpOnce)(), void (*nap)(long ms));
+// The page's turn, when the backend running has one to give (any backend
+// in the browser build; nothing elsewhere).
+void Pacer_Yield();
 
-// ---- Headless backend (headless.cpp) ----------------------------------------
+// ---- Input queue (input.cpp) -------------------------------------------------
+struct KeyCode {
+    uint8_t code;  // set-1 make code; 0 for a key the PC keyboard did not have
+    bool enhanced;
+};
+// Resets key, button and queue state (I_Init).
+void Input_Reset();
+// Every pump and pause: held changes whose time has come go on.
+void Input_Step();
+// Releases every key the game believes held and both mouse buttons (the
+// focus went elsewhere, the window closed).
+void Input_LetGo();
+// Program ms until a held key or button change may reach the game (it
+// does at the next pump from then on); -1 when none waits.
+long Input_DueIn();
+// How many key and button changes have reached the game so far.
+long Input_Delivered();
+// The set-1 make code of the US key that bears the letter or digit `ch`
+// (either case). False for any other character: such a key keeps its
+// position instead. Lets a key act by the letter printed on it.
+bool Input_UsKeyForChar(int ch, uint8_t *makecode);
+// A backend's key `id` went down as `k`: remembered, so that its release
+// comes up as the same key even if Shift or the layout changed what it
+// prints meanwhile. A key already down keeps what it went down as.
+KeyCode Input_KeyPressedAs(const std::string &id, KeyCode k);
+// The key `id` came up: what its press went down as, or `k` when it was
+// not seen going down.
+KeyCode Input_KeyReleasedAs(const std::string &id, KeyCode k);
+
+// ---- Frame (frame.cpp) ---------------------------------------------------------
+// A 6-bit DAC component as an 8-bit one, rounded: every picture the
+// platform makes of page 0 (window, page, snapshot, icon) uses it.
+inline uint8_t Platform_Widen6(uint8_t c) { return uint8_t((c * 255 + 31) / 63); }
+// The palette as 32-bit pixels: each 8-bit component at its shift, `extra`
+// (an alpha) or'ed in.
+void Frame_PixelTable(const uint8_t *palette6, int rshift, int gshift, int bshift, uint32_t extra,
+                      uint32_t table[256]);
+// Mode 0x13 is on (set by I_SetVideoMode).
+bool Frame_On();
+void Frame_SetOn(bool on);
+// Page 0 and the palette are now what is shown.
+void Frame_Shown();
+// The next present must draw everything (a new display, a moved window).
+void Frame_Forget();
+// Page 0 or the palette moved on since the last present.
+bool Frame_Dirty();
+// Only page 0 moved on: the palette and the display are as shown.
+bool Frame_PaletteAsShown();
+// Rows first..last that differ from what is shown: the first and last of
+// them; false when none does.
+bool Frame_ChangedRows(int first, int last, int *top, int *bottom);
+// The same, with the columns: the changed part of rows first..last
+// (inclusive); false when none changed.
+struct Band {
+    int x0, y0, x1, y1;
+};
+bool Frame_ChangedBand(int first, int last, Band *band);
+
+// ---- Snapshots (snapshot.cpp) ------------------------------------------------
+// F12: page 0 to the first free pimbly-NNN.png in the settings directory,
+// saying on stderr where it went; a recording gets a `snap` line.
+void Snapshot_WriteNext();
+
+// ---- PNG encoders (pngwrite.cpp by libpng, pngstore.cpp without) ---------------
+// A width x height 8-bit indexed PNG of `pixels` with a 256-entry palette of
+// 6-bit components: the file's bytes ("" when it cannot be made).
+std::string Png_Indexed(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
+// The same uncompressed (stored deflate blocks), for builds without libpng.
+std::string Png_StoredIndexed(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
+
+// ---- Headless backend (headless.cpp) --------------------------------------------
 long Headless_Now();
 void Headless_Pump();
 void Headless_Delay(unsigned ms);
@@ -37,46 +179,14 @@ void Headless_SetPaced(bool paced);
 // Back to program time 0 (tests).
 void Headless_ResetClock();
 
-// ---- Window backend (sdl.cpp) --------------------------------------------
-int Sdl_SetVideoMode(int mode);
-long Sdl_Now();
-// Program time 0 is now; `record`: count it as headless does (--record).
-void Sdl_StartClock(bool record);
-void Sdl_Pump();
-void Sdl_Delay(unsigned ms);
-void Sdl_Shutdown();
+// ---- Window backend (sdl.cpp): what tests and benchmarks look at -----------------
 bool Sdl_IsOpen();
 // Converts page 0 through the palette and shows it now (also counted).
 void Sdl_PresentNow();
 // Frames presented since the window opened.
 long Sdl_PresentCount();
 
-// ---- Browser backend (web.cpp, only in the Emscripten build) -----------------
-int Web_SetVideoMode(int mode);
-long Web_Now();
-void Web_Pump();
-void Web_Delay(unsigned ms);
-void Web_Shutdown();
-
-// The window the game runs in: SDL's on the desktop, the page's canvas in
-// a browser.
-#ifdef __EMSCRIPTEN__
-inline int Window_SetVideoMode(int mode) { return Web_SetVideoMode(mode); }
-inline long Window_Now() { return Web_Now(); }
-inline void Window_Pump() { Web_Pump(); }
-inline void Window_Delay(unsigned ms) { Web_Delay(ms); }
-inline void Window_Shutdown() { Web_Shutdown(); }
-inline void Window_StartClock(bool) {}  // the page does not record
-#else
-inline int Window_SetVideoMode(int mode) { return Sdl_SetVideoMode(mode); }
-inline long Window_Now() { return Sdl_Now(); }
-inline void Window_Pump() { Sdl_Pump(); }
-inline void Window_Delay(unsigned ms) { Sdl_Delay(ms); }
-inline void Window_Shutdown() { Sdl_Shutdown(); }
-inline void Window_StartClock(bool record) { Sdl_StartClock(record); }
-#endif
-
-// ---- Mouse layer (mouselayer.cpp) ------------------------------------------
+// ---- Mouse layer (mouselayer.cpp) ------------------------------------------------
 // Relative motion in screen pixels at the desktop's own speed; the layer
 // scales it by the set sensitivity and keeps the fractions.
 void Mouse_MoveBy(double dx, double dy);
@@ -87,25 +197,7 @@ void Mouse_SetButton(int button, bool down);
 // Back to the state of a fresh program (tests).
 void Mouse_ResetLayer();
 
-// ---- Key events (common.cpp) ---------------------------------------------
-// Releases every key the game believes held (focus lost, window closed).
-void Platform_ReleaseAllKeys();
-// Program ms until a held key or button change may reach the game (it
-// does at the next pump from then on); -1 when none waits.
-long Platform_InputDueIn();
-// How many key and button changes have reached the game so far.
-long Platform_InputDelivered();
-// The set-1 make code of the US key that bears the letter or digit `ch`
-// (either case). False for any other character: such a key keeps its
-// position instead. Lets a key act by the letter printed on it.
-bool Platform_UsKeyForChar(int ch, uint8_t *makecode);
-
-// ---- PNG without libpng (pngstore.cpp) -------------------------------------
-// A width x height 8-bit indexed PNG of `pixels` with a 256-entry palette of
-// 6-bit components, uncompressed: the file's bytes.
-std::string Png_StoredIndexed(const uint8_t *pixels, int width, int height, const uint8_t *palette6);
-
-// ---- Script runner (script.cpp) ------------------------------------------
+// ---- Script runner (script.cpp) ----------------------------------------------------
 // Reads and checks a whole script; 0 or the exit status after a message.
 int Script_Load(const std::string &path);
 // Checks script text; errors name `label` and the line. 0 or status 2.
@@ -125,7 +217,7 @@ std::string Script_KeyName(uint8_t code, bool enhanced);
 // The seed a script's `seed N` line gives; false when it has none.
 bool Script_Seed(unsigned *seed);
 
-// ---- Recording a session (record.cpp) --------------------------------------
+// ---- Recording a session (record.cpp) ------------------------------------------
 // --record FILE: the player's input written as a script, each command at
 // its program time. All do nothing unless a recording was opened.
 // Opens FILE and writes its head (the seed); false after a message.
@@ -135,5 +227,13 @@ void Record_Button(int button, bool down);
 // The pointer as the player's motion left it (screen pixels).
 void Record_Move(int x, int y);
 void Record_Snap(const std::string &file);
+// A board handed in (I_RequestBoard), as a `board` line.
+void Record_Board(const std::string &text);
 // Writes the time of the end and closes the file.
 void Record_Close();
+
+// ---- Shared boards (boards.cpp) ----------------------------------------------
+// Counts the changes of the board the game names, for a backend that shows it.
+long Platform_BoardChanges();
+// Back to the state of a fresh program (tests).
+void Platform_ResetBoards();

@@ -6,9 +6,10 @@
 // inside a pause are carried out at their own time, in order. When paced
 // (headless without a script: nothing will ever happen) program time is
 // kept from running ahead of real time, so an idle game sleeps instead of
-// spinning a core.
+// spinning a core. In the browser the page still gets its turn (Pacer_Yield).
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/backend.h"
@@ -56,6 +57,7 @@ void Headless_Pump()
     AdvanceTo(virtualMs + 1);
     Platform_CheckQuit();
     KeepToRealTime();
+    Pacer_Yield();
 }
 
 void Headless_Delay(unsigned ms)
@@ -63,6 +65,7 @@ void Headless_Delay(unsigned ms)
     AdvanceTo(virtualMs + long(ms));
     Platform_CheckQuit();
     KeepToRealTime();
+    Pacer_Yield();
 }
 
 void Headless_SetPaced(bool on)
@@ -77,3 +80,28 @@ void Headless_ResetClock()
     virtualMs = 0;
     Headless_SetPaced(paced);
 }
+
+namespace {
+void Start(const PlatformOptions &opts)
+{
+    Headless_ResetClock();
+    Headless_SetPaced(opts.headless && opts.paced && opts.script.empty());
+}
+
+// Page 0 lives in memory only: "mode 3" just clears it.
+int SetVideoMode(int mode)
+{
+    if (mode != 0x13)
+        std::memset(I_Screen, 0, sizeof I_Screen);
+    return mode;
+}
+
+void Nothing() {}
+bool Saved() { return true; }
+void NoIcon(const uint8_t *, int, int) {}
+}  // namespace
+
+const Backend HeadlessBackend = {
+    Start, SetVideoMode, Nothing, Headless_Now, Headless_Pump, Headless_Delay, Nothing, Saved, NoIcon,
+    nullptr, false,
+};

@@ -1,6 +1,7 @@
 // mouselayer.cpp — stands in for the resident mouse driver: position,
 // buttons, press/release records, ranges, motion counters, sensitivity.
-// Both backends feed it; everything is in screen pixels.
+// Every backend feeds it (the window, the page, a script); everything is in
+// screen pixels.
 #include <algorithm>
 #include <cmath>
 

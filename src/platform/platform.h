@@ -2,9 +2,10 @@
 //
 // Everything above this header is the game: plain functions over global
 // state, written as if for a 320x200 256-colour screen with a PC keyboard
-// and a mouse driver. Everything below it is one of two backends: the SDL2
-// window, or the headless one with a virtual clock and scripted input.
-// Nothing above this header includes SDL.
+// and a mouse driver. Everything below it is one of three backends (the
+// SDL2 window, the browser page, or the headless one with a virtual clock
+// and scripted input) and the layers they share. Nothing above this header
+// includes SDL, Emscripten or POSIX headers.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,8 @@ struct PlatformOptions {
     std::string settingsDir;      // --settings DIR ("" = the usual choice)
     bool answered = false;        // --help or --version printed: end with 0
     std::string record;           // window: write the session as a script ("" = no)
+    std::string board;            // --board ID: the next "Start" plays it ("" = none)
+    bool daily = false;           // --daily: the next "Start" plays the board of the day
 };
 
 // Parses the command line. Returns 0 on success; otherwise prints the reason
@@ -166,10 +169,33 @@ std::string I_SettingsPath(const char *name);
 // Creates the settings directory if it does not exist yet (before the first
 // write). Returns false when it cannot be had.
 bool I_MakeSettingsDir();
-// After the settings files are written: hands them to storage that does
-// not take plain writes (the browser's). False when that failed; true
-// where files are the storage.
+// After the settings files are written: makes their replacement survive a
+// crash (the directories flushed) and hands them to storage that does not
+// take plain writes (the browser's). False when that failed; true where
+// files are the storage.
 bool I_SettingsSaved();
+
+// How reading a file went.
+enum FileRead {
+    FILE_READ,      // the whole file is in the text
+    FILE_MISSING,   // it cannot be opened
+    FILE_NOTPLAIN,  // a FIFO, a device, a directory: not read, and not waited for
+    FILE_TOOBIG,    // larger than the cap: not read at all
+    FILE_NOMEMORY,  // no memory for it
+    FILE_FAILED,    // a read error
+};
+// Reads the plain file `path` whole into `text`, at most `maxBytes`.
+FileRead I_ReadFile(const char *path, std::size_t maxBytes, std::string *text);
+
+// Replaces the file `path` stands for (through symbolic links) with
+// `bytes`, crash-safely: written to a fresh temporary file beside it,
+// flushed to the disk, then renamed over it, so a full disk or a crash
+// leaves the old file whole. A file the player may not write, or anything
+// but a plain file, is left alone; where no file may be created beside an
+// existing writable one (a read-only directory), it is rewritten in place.
+// The old file's mode and owner stay. True when the bytes were written;
+// I_SettingsSaved makes the renames last.
+bool I_ReplaceFile(const char *path, const std::string &bytes);
 
 // ---- Input as the player makes it (the script runner and tests) ---------
 
@@ -185,3 +211,45 @@ void I_InjectMouseMove(int x, int y);
 // A mouse button (0 left, 1 right) going down or up; its press or release
 // is recorded where the pointer is when it reaches the game (queued as keys).
 void I_InjectMouseButton(int button, bool down);
+
+// ---- Shared boards ------------------------------------------------------
+// Board IDs ("4-C75B") are the game's business; the platform carries them
+// between the game and the player.
+
+// The game names the board it plays: its ID ("" for none) and a label
+// that says which, in plain ASCII ("board 4-C75B", "board of the day,
+// 2026-12-24"; on the main menu "next: board 4-C75B" for the board its
+// "Start" will play; "" for none). The window's title shows the label
+// ("Pimbly - board 4-C75B") and Ctrl+C copies the ID; a page may show both.
+void I_SetBoard(const std::string &id, const std::string &label);
+const std::string &I_BoardId();
+const std::string &I_BoardLabel();
+
+// A board handed in by the player (the window's Ctrl+V, --board, a
+// script's `board` line, the page's address): the text, an ID or a link
+// ending in board=ID, waits for the main menu to take it, the newest one
+// only; `label` names it instead of "board ID" ("" for that). False, with
+// a word on stderr, while the game takes none (away from the main menu).
+bool I_RequestBoard(const std::string &text, const std::string &label = "");
+// The ID part of a text handed in: the text without the blanks around it,
+// or what follows "board=" in a link, up to the next '&' or '#'.
+std::string I_BoardInText(const std::string &text);
+// The game: whether it takes boards now (on the main menu); while it does
+// not, none are kept. At start it does.
+void I_AcceptBoardRequests(bool accept);
+// The text and label of the board handed in since the last call; false
+// when there is none.
+bool I_TakeBoardRequest(std::string *text, std::string *label);
+// The game refused a text handed in: says why on stderr, and keeps a note
+// of it for the player's eyes (the window's title, a page).
+void I_BoardRefused(const std::string &text, const std::string &why);
+// Why the last board handed in was turned down, in a few plain ASCII words
+// ("board ID refused: every face is already out: ..."); "" once the game
+// names another board, or the platform has shown it long enough.
+const std::string &I_BoardNote();
+void I_ClearBoardNote();
+
+// Today's date in UTC as "YYYY-MM-DD", for the board of the day. The
+// environment variable PIMBLY_TODAY, in the same form, stands in for the
+// clock (for tests). False, with the text found, when it is no such date.
+bool I_Today(std::string *date);

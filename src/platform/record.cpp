@@ -71,6 +71,12 @@ void Record_Snap(const std::string &file)
         Line("snap " + file);
 }
 
+void Record_Board(const std::string &text)
+{
+    if (out)
+        Line("board " + text);
+}
+
 void Record_Close()
 {
     if (!out)

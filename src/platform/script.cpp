@@ -23,6 +23,9 @@
 //   seed N             the boards' generator starts from N (0..4294967295),
 //                      as --seed N does; --seed on the command line wins.
 //                      At most once, anywhere in the script
+//   board ID           a board handed in, as Ctrl+V in the window does: the
+//                      main menu takes it for its next "Start" (an ID the
+//                      game refuses is named on stderr and changes nothing)
 //   # ...              a comment, to the end of the line; blank lines are fine
 //
 // `pimbly --record FILE` writes a script of this form from a session in the
@@ -38,15 +41,10 @@
 // status 2.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -66,8 +64,11 @@ const char *const KEYNAMES[89] = {
 
 constexpr long TAP_MS = 60;
 constexpr long MAX_WAIT_MS = 24L * 3600 * 1000;
+// Far beyond any script a person or a recording writes (a long soak run is
+// a few MiB).
+constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t(64) << 20;
 
-enum class Op { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Snap, End };
+enum class Op { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Snap, Board, End };
 
 struct Event {
     long at;      // program time
@@ -214,6 +215,10 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
         if (!(err = argCount(1)).empty())
             return err;
         add(*t, Op::Snap, 0, 0, w[1]);
+    } else if (cmd == "board") {
+        if (!(err = argCount(1)).empty())
+            return err;
+        add(*t, Op::Board, 0, 0, w[1]);
     } else {
         return "unknown command '" + cmd + "'";
     }
@@ -235,6 +240,7 @@ void Run(const Event &e)
             I_Exit(1);
         }
         break;
+    case Op::Board: I_RequestBoard(e.file); break;
     case Op::End:
         if (!Platform_Exiting())
             I_Exit(0);
@@ -324,34 +330,18 @@ int Script_LoadText(const std::string &text, const std::string &label)
 // a FIFO would block the start, so both are refused without waiting.
 int Script_Load(const std::string &path)
 {
-    auto refuse = [&](const char *why) {
-        std::fprintf(stderr, "script %s: %s\n", path.c_str(), why);
-        return 2;
-    };
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refuse("cannot read it");
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return refuse("cannot read it: not a plain file");
-    }
     std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return refuse("cannot read it");
-        }
-        if (n == 0)
-            break;
-        text.append(chunk, std::size_t(n));
+    const char *why = nullptr;
+    switch (I_ReadFile(path.c_str(), MAX_SCRIPT_BYTES, &text)) {
+    case FILE_READ: return Script_LoadText(text, path);
+    case FILE_NOTPLAIN: why = "cannot read it: not a plain file"; break;
+    case FILE_TOOBIG: why = "cannot read it: larger than 64 MiB"; break;
+    case FILE_NOMEMORY: why = "cannot read it: no memory for it"; break;
+    case FILE_MISSING:
+    case FILE_FAILED: why = "cannot read it"; break;
     }
-    close(fd);
-    return Script_LoadText(text, path);
+    std::fprintf(stderr, "script %s: %s\n", path.c_str(), why);
+    return 2;
 }
 
 long Script_NextDue() { return nextEvent < events.size() ? events[nextEvent].at : -1; }

@@ -8,6 +8,8 @@
 //   F11, Alt+Enter  fullscreen on/off
 //   F12          snapshot to pimbly-NNN.png, the first free number
 //   Ctrl+F10     releases the mouse
+//   Ctrl+C       copies the ID of the board the game names
+//   Ctrl+V       hands the clipboard's text to the game as a board
 // A click in the window holds the mouse (relative mode; the title says how
 // to release it); losing the focus releases it too. While free, the
 // game's pointer follows the desktop's cursor over the window.
@@ -22,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -32,24 +33,11 @@
 namespace {
 const char *const TITLE = "Pimbly";
 // Plain ASCII: window managers without a UTF-8 locale mangle anything else.
-const char *const TITLE_HELD = "Pimbly - Ctrl+F10 releases the mouse";
+const char *const HELD_HINT = " - Ctrl+F10 releases the mouse";
 constexpr long PRESENT_EVERY_MS = 16;
 constexpr long POLL_EVERY_MS = 4;  // how often a busy pump asks for new events
-// Pumps a polling loop gets after a tick or an input before an idle pump
-// sleeps: more than a whole pass of the busiest loop (the main menu's,
-// about 20 pumps).
-constexpr int FREE_PUMPS = 32;
 // Recording: how far program time may run ahead of real time.
 constexpr long RECORD_AHEAD_MS = 20;
-
-const auto clockOrigin = std::chrono::steady_clock::now();
-
-long RealNow()
-{
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
-                                                                      - clockOrigin)
-                    .count());
-}
 
 // While recording, program time is counted as headless counts it (1 ms a
 // pump, a pause its length), kept from running ahead of real time: the
@@ -66,31 +54,20 @@ bool videoStarted = false;
 bool aspect = true;      // 320x200 shown as 4:3
 bool fullscreen = false;
 bool held = false;       // relative mouse mode
-bool redraw = true;      // the window needs a present whatever page 0 holds
 long lastCheck = -PRESENT_EVERY_MS;
 long lastPresent = -PRESENT_EVERY_MS;
 long lastPoll = -POLL_EVERY_MS;  // when the display server was last asked for events
 int sizeBefore[2], sizeSet[2];  // F9: the size before the last toggle, and the one it set
 long presents = 0;
-uint8_t shownScreen[SCREENBYTES];
-uint8_t shownPalette[256 * 3];
 
 // ---- Keys ---------------------------------------------------------------
-
-struct KeyCode {
-    uint8_t code;
-    bool enhanced;
-};
 
 // US layout by physical key. 0 = a key the PC keyboard did not have.
 KeyCode Set1(SDL_Scancode sc)
 {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return {letters[sc - SDL_SCANCODE_A], false};
-    }
+    uint8_t code = 0;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z && Input_UsKeyForChar('A' + (sc - SDL_SCANCODE_A), &code))
+        return {code, false};
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0)
         return {uint8_t(0x02 + (sc - SDL_SCANCODE_1)), false};
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
@@ -185,7 +162,7 @@ KeyCode GameKey(const SDL_Keysym &ks)
 {
     uint8_t code;
     bool keypad = ks.scancode >= SDL_SCANCODE_KP_DIVIDE && ks.scancode <= SDL_SCANCODE_KP_PERIOD;
-    if (!keypad && ks.sym >= 0 && ks.sym < 128 && Platform_UsKeyForChar(int(ks.sym), &code))
+    if (!keypad && ks.sym >= 0 && ks.sym < 128 && Input_UsKeyForChar(int(ks.sym), &code))
         return {code, false};
     if (ks.scancode >= SDL_SCANCODE_A && ks.scancode <= SDL_SCANCODE_Z)
         if (uint8_t mark = UsPunctuationKey(ks.sym))
@@ -193,9 +170,8 @@ KeyCode GameKey(const SDL_Keysym &ks)
     return Set1(ks.scancode);
 }
 
-// What each key's press became, so that its release matches it even if the
-// layout changed in between.
-KeyCode pressedAs[SDL_NUM_SCANCODES];
+// The input queue matches a release to its press by the key's position.
+std::string KeyId(SDL_Scancode sc) { return std::to_string(int(sc)); }
 
 // ---- Picture ------------------------------------------------------------
 
@@ -317,15 +293,20 @@ void PresentByRenderer(const uint32_t *lut)
     SDL_RenderPresent(renderer);
 }
 
-// The 6-bit palette as pixels of the surface's format.
-void MapPalette(const SDL_PixelFormat *format, const uint8_t *pal, uint32_t lut[256])
+// A format we write whole 32-bit pixels of, 8 bits a component.
+bool Plain32(const SDL_PixelFormat *f)
 {
-    for (int i = 0; i < 256; ++i)
-        lut[i] = SDL_MapRGB(format, Platform_Widen6(pal[3 * i]), Platform_Widen6(pal[3 * i + 1]),
-                            Platform_Widen6(pal[3 * i + 2]));
+    return f->BytesPerPixel == 4 && !f->Rloss && !f->Gloss && !f->Bloss;
 }
 
-// A window surface that is not 32 bits a pixel: let SDL convert and scale.
+// The 6-bit palette as pixels of such a format (opaque where it has alpha).
+void MapPalette(const SDL_PixelFormat *f, const uint8_t *pal, uint32_t lut[256])
+{
+    Frame_PixelTable(pal, f->Rshift, f->Gshift, f->Bshift, f->Amask, lut);
+}
+
+// A window surface we do not write pixels of (not 32 bits a pixel, or fewer
+// than 8 bits a component): let SDL convert and scale.
 void BlitScaledBySdl(SDL_Surface *s, const SDL_Rect &r)
 {
     static SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormat(0, SCREENWIDTH, SCREENHEIGHT, 32,
@@ -350,34 +331,6 @@ void ScaleRow(const uint32_t *lut, const uint8_t *src, uint32_t *row, int width)
     }
     for (int x = 0; x < width; ++x)
         row[x] = lut[src[x * SCREENWIDTH / width]];
-}
-
-// The part of source rows first..last that differs from what is shown
-// (source pixels, inclusive); false when none does.
-struct Band {
-    int x0, y0, x1, y1;
-};
-bool ChangedBand(int first, int last, Band *b)
-{
-    b->y0 = -1;
-    b->x0 = SCREENWIDTH;
-    b->x1 = -1;
-    for (int y = first; y <= last; ++y) {
-        const uint8_t *now = I_Screen + y * SCREENWIDTH, *shown = shownScreen + y * SCREENWIDTH;
-        if (!std::memcmp(now, shown, SCREENWIDTH))
-            continue;
-        if (b->y0 < 0)
-            b->y0 = y;
-        b->y1 = y;
-        int x = 0, end = SCREENWIDTH - 1;
-        while (now[x] == shown[x])
-            ++x;
-        while (now[end] == shown[end])
-            --end;
-        b->x0 = std::min(b->x0, x);
-        b->x1 = std::max(b->x1, end);
-    }
-    return b->y0 >= 0;
 }
 
 // Draws one band at a whole scale into frame `r` of the surface; returns
@@ -423,7 +376,7 @@ void PresentBySurface(const uint8_t *pal, bool whole)
         return;
     SDL_Rect r = FrameRect();
     int scale = r.w / SCREENWIDTH;
-    if (!whole && s->format->BytesPerPixel == 4 && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
+    if (!whole && Plain32(s->format) && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
         uint32_t lut[256];
         MapPalette(s->format, pal, lut);
         if (SDL_MUSTLOCK(s))
@@ -432,7 +385,7 @@ void PresentBySurface(const uint8_t *pal, bool whole)
         int count = 0;
         for (int y = 0; y < SCREENHEIGHT; y += STRIP_ROWS) {
             Band band;
-            if (ChangedBand(y, y + STRIP_ROWS - 1, &band))
+            if (Frame_ChangedBand(y, y + STRIP_ROWS - 1, &band))
                 rects[count++] = DrawBand(s, r, scale, lut, band);
         }
         if (SDL_MUSTLOCK(s))
@@ -449,7 +402,7 @@ void PresentBySurface(const uint8_t *pal, bool whole)
     for (const SDL_Rect &b : borders)
         if (b.w > 0 && b.h > 0)
             SDL_FillRect(s, &b, black);
-    if (s->format->BytesPerPixel != 4) {
+    if (!Plain32(s->format)) {
         BlitScaledBySdl(s, r);
         SDL_UpdateWindowSurface(window);
         return;
@@ -480,58 +433,87 @@ void Present()
     const uint8_t *pal = I_Palette();
     if (renderer) {
         uint32_t lut[256];
-        for (int i = 0; i < 256; ++i) {
-            auto widen = [](uint8_t c) { return uint32_t(Platform_Widen6(c)); };
-            lut[i] = 0xFF000000u | widen(pal[3 * i]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i + 2]);
-        }
+        Frame_PixelTable(pal, 16, 8, 0, 0xFF000000u, lut);  // the texture's ARGB
         PresentByRenderer(lut);
     } else {
-        PresentBySurface(pal, redraw || std::memcmp(shownPalette, pal, sizeof shownPalette));
+        PresentBySurface(pal, !Frame_PaletteAsShown());
     }
-    std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
-    std::memcpy(shownPalette, pal, sizeof shownPalette);
-    redraw = false;
-    lastPresent = RealNow();
+    Frame_Shown();
+    lastPresent = Pacer_RealMs();
     ++presents;
-}
-
-// Page 0 or the palette moved on since the last present.
-bool Dirty()
-{
-    return redraw || std::memcmp(shownScreen, I_Screen, sizeof shownScreen)
-           || std::memcmp(shownPalette, I_Palette(), sizeof shownPalette);
 }
 
 // At most every PRESENT_EVERY_MS: present if page 0 or the palette moved on.
 bool PresentIfDue()
 {
-    long now = RealNow();
+    long now = Pacer_RealMs();
     if (now - lastCheck < PRESENT_EVERY_MS)
         return false;
     lastCheck = now;
-    if (!Dirty())
+    if (!Frame_Dirty())
         return false;
     Present();
     return true;
 }
 
-void Snapshot()
+// ---- Title and clipboard ------------------------------------------------
+
+long titleChanges = -1;  // the board changes the title shows
+long noteSince = -1;     // real time the title began to show a board note
+constexpr long NOTE_MS = 3000;
+
+// "Pimbly", the board the game names, a board just turned down, and how to
+// let go of a held mouse.
+void ShowTitle()
 {
-    for (int n = 1; n <= 999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "pimbly-%03d.png", n);
-        std::string path = I_SettingsPath(name);
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec) || ec)
-            continue;
-        if (I_MakeSettingsDir() && I_WriteSnapshot(path.c_str())) {
-            std::fprintf(stderr, "pimbly: wrote %s\n", path.c_str());
-            Record_Snap(name);
-        } else
-            std::fprintf(stderr, "pimbly: cannot write %s\n", path.c_str());
-        return;
+    std::string title = TITLE;
+    if (!I_BoardLabel().empty())
+        title += " - " + I_BoardLabel();
+    if (!I_BoardNote().empty())
+        title += " - " + I_BoardNote();
+    if (held)
+        title += HELD_HINT;
+    SDL_SetWindowTitle(window, title.c_str());
+    titleChanges = Platform_BoardChanges();
+    noteSince = I_BoardNote().empty() ? -1 : Pacer_RealMs();
+}
+
+void CopyBoard()
+{
+    if (I_BoardId().empty()) {
+        std::fprintf(stderr, "pimbly: no board to copy\n");
+    } else if (SDL_SetClipboardText(I_BoardId().c_str()) != 0) {
+        std::fprintf(stderr, "pimbly: cannot copy board %s: %s\n", I_BoardId().c_str(), SDL_GetError());
+    } else {
+        std::fprintf(stderr, "pimbly: copied board %s\n", I_BoardId().c_str());
     }
-    std::fprintf(stderr, "pimbly: no free snapshot name left\n");
+}
+
+void PasteBoard()
+{
+    char *text = SDL_GetClipboardText();
+    if (!text || !*text)
+        std::fprintf(stderr, "pimbly: the clipboard holds no board ID\n");
+    else
+        I_RequestBoard(text);
+    SDL_free(text);
+}
+
+// Ctrl+C and Ctrl+V, by the letter printed on the key; true when this was
+// one of them (the game never sees the letter).
+bool ClipboardKey(const SDL_KeyboardEvent &key, const KeyCode &as)
+{
+    uint16_t mod = key.keysym.mod;
+    bool copy = as.code == 0x2E && !as.enhanced, paste = as.code == 0x2F && !as.enhanced;
+    if (!(mod & KMOD_CTRL) || (mod & (KMOD_ALT | KMOD_GUI)) || (!copy && !paste))
+        return false;
+    if (key.type == SDL_KEYDOWN && !key.repeat) {
+        if (copy)
+            CopyBoard();
+        else
+            PasteBoard();
+    }
+    return true;
 }
 
 // ---- Mouse --------------------------------------------------------------
@@ -541,7 +523,7 @@ void Hold()
     if (held || SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
         return;  // already, or the platform cannot: the pointer stays free
     held = true;
-    SDL_SetWindowTitle(window, TITLE_HELD);
+    ShowTitle();
 }
 
 // `warp`: let the desktop's cursor come back where the game's pointer is
@@ -552,7 +534,7 @@ void Release(bool warp)
         return;
     SDL_SetRelativeMouseMode(SDL_FALSE);
     held = false;
-    SDL_SetWindowTitle(window, TITLE);
+    ShowTitle();
     if (!warp)
         return;
     int x, y;
@@ -575,9 +557,7 @@ void FollowCursor(int wx, int wy)
 void LetGo()
 {
     Release(false);
-    Platform_ReleaseAllKeys();
-    I_InjectMouseButton(0, false);
-    I_InjectMouseButton(1, false);
+    Input_LetGo();
 }
 
 // ---- Events -------------------------------------------------------------
@@ -595,14 +575,14 @@ bool WindowKey(const SDL_KeyboardEvent &key)
     if (sc == SDL_SCANCODE_F9) {
         ToggleAspect();
     } else if (sc == SDL_SCANCODE_F12) {
-        Snapshot();
+        Snapshot_WriteNext();
     } else if (sc == SDL_SCANCODE_F10) {
         Release(true);
     } else {
         fullscreen = !fullscreen;
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
-    redraw = true;
+    Frame_Forget();
     return true;
 }
 
@@ -616,9 +596,9 @@ void HandleEvent(const SDL_Event &e)
         // Key repeat arrives as more downs: the game must not see them.
         if (WindowKey(e.key) || e.key.repeat)
             break;
-        KeyCode k = GameKey(e.key.keysym);
-        if (e.key.keysym.scancode < SDL_NUM_SCANCODES)
-            pressedAs[e.key.keysym.scancode] = k;
+        if (ClipboardKey(e.key, GameKey(e.key.keysym)))
+            break;
+        KeyCode k = Input_KeyPressedAs(KeyId(e.key.keysym.scancode), GameKey(e.key.keysym));
         if (k.code)
             I_InjectKey(k.code, k.enhanced, true);
         break;
@@ -628,12 +608,7 @@ void HandleEvent(const SDL_Event &e)
         // combinations (Enter let go while Alt is down): a key whose press
         // reached the game must come up. A release of a key the game never
         // saw go down is dropped below.
-        SDL_Scancode sc = e.key.keysym.scancode;
-        KeyCode k = GameKey(e.key.keysym);
-        if (sc < SDL_NUM_SCANCODES && pressedAs[sc].code) {
-            k = pressedAs[sc];
-            pressedAs[sc] = KeyCode{0, false};
-        }
+        KeyCode k = Input_KeyReleasedAs(KeyId(e.key.keysym.scancode), GameKey(e.key.keysym));
         if (k.code)
             I_InjectKey(k.code, k.enhanced, false);
         break;
@@ -663,7 +638,7 @@ void HandleEvent(const SDL_Event &e)
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             LetGo();
-        redraw = true;
+        Frame_Forget();
         break;
     default:
         break;
@@ -715,7 +690,6 @@ bool OpenWindow()
     aspect = true;
     fullscreen = I_Options().fullscreen;
     sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
-    std::fill(std::begin(pressedAs), std::end(pressedAs), KeyCode{0, false});
     int scale = DesktopScale();
     window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * scale,
                               (aspect ? 240 : SCREENHEIGHT) * scale,
@@ -739,17 +713,17 @@ bool OpenWindow()
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
     FitWindow();  // now that the borders are known
-    redraw = true;
+    ShowTitle();
+    Frame_Forget();
     presents = 0;
     lastCheck = -PRESENT_EVERY_MS;
     Present();
     return true;
 }
-}  // namespace
 
 // The icon through the palette as it is now; index 0 is the see-through
 // background around the face.
-void I_SetIcon(const uint8_t *indices, int width, int height)
+void SetIcon(const uint8_t *indices, int width, int height)
 {
     if (!window || !indices || width <= 0 || height <= 0)
         return;
@@ -773,7 +747,7 @@ void I_SetIcon(const uint8_t *indices, int width, int height)
     SDL_FreeSurface(icon);
 }
 
-int Sdl_SetVideoMode(int mode)
+int SetVideoMode(int mode)
 {
     if (mode != 0x13) {
         CloseWindow();
@@ -790,16 +764,16 @@ int Sdl_SetVideoMode(int mode)
     return mode;
 }
 
-long Sdl_Now() { return recording ? programMs : RealNow(); }
+long Now() { return recording ? programMs : Pacer_RealMs(); }
 
-void Sdl_StartClock(bool record)
+// Program time 0 is now; --record counts it as headless does.
+void Start(const PlatformOptions &opts)
 {
-    recording = record;
+    recording = !opts.record.empty();
     programMs = 0;
-    recordOrigin = RealNow();
+    recordOrigin = Pacer_RealMs();
 }
 
-namespace {
 // Events and frames; true when anything came in or went out.
 bool PumpOnce()
 {
@@ -808,7 +782,7 @@ bool PumpOnce()
         // Asking the display server costs a system call or two; a few ms
         // between asks is still quicker than any player. What is already
         // queued is taken every time.
-        long now = RealNow();
+        long now = Pacer_RealMs();
         if (now - lastPoll >= POLL_EVERY_MS) {
             lastPoll = now;
             SDL_PumpEvents();
@@ -819,6 +793,10 @@ bool PumpOnce()
             happened = true;
         }
         happened |= PresentIfDue();
+        if (noteSince >= 0 && Pacer_RealMs() - noteSince >= NOTE_MS)
+            I_ClearBoardNote();  // said long enough
+        if (titleChanges != Platform_BoardChanges())
+            ShowTitle();
     }
     Platform_CheckQuit();
     return happened;
@@ -836,11 +814,11 @@ bool CanWait()
 // shows a changed page 0, or wakes when it may be shown.
 void Nap(long ms)
 {
-    if (window && Dirty()) {
-        long wait = lastPresent + PRESENT_EVERY_MS - RealNow();
+    if (window && Frame_Dirty()) {
+        long wait = lastPresent + PRESENT_EVERY_MS - Pacer_RealMs();
         if (wait <= 0) {
             Present();
-            lastCheck = RealNow();
+            lastCheck = Pacer_RealMs();
         } else {
             ms = std::min(ms, wait);
         }
@@ -855,60 +833,31 @@ void Nap(long ms)
     }
     // Both asked the server just now, and nothing was drawn while asleep:
     // what the game draws on waking is shown by the next nap or check.
-    lastPoll = lastCheck = RealNow();
-}
-
-// Real ms until the program clock's next tick.
-long UntilNextTick(long now)
-{
-    long next = (now * 182 / 10000 + 1) * 10000;
-    next = (next + 181) / 182;
-    return std::max(1L, next - now);
+    lastPoll = lastCheck = Pacer_RealMs();
 }
 
 void RecordingPump()
 {
     ++programMs;
     PumpOnce();
-    long ahead = programMs - (RealNow() - recordOrigin);
+    long ahead = programMs - (Pacer_RealMs() - recordOrigin);
     if (ahead > RECORD_AHEAD_MS)
         Nap(ahead);
 }
-}  // namespace
 
-void Sdl_Pump()
+void Pump()
 {
     if (recording) {
         RecordingPump();
         return;
     }
-    // Between ticks and inputs nothing the game sees can change: once its
-    // loop has had FREE_PUMPS pumps to act on the last one, an idle pump
-    // sleeps until the next.
-    static int freePumps = 0;
-    static long lastTick = -1, lastDelivered = 0;
     bool happened = PumpOnce();
-    // A held key or button change that went on is news as much as an event.
-    if (Platform_InputDelivered() != lastDelivered) {
-        lastDelivered = Platform_InputDelivered();
-        happened = true;
-    }
-    long now = RealNow();
-    long tick = Platform_TickTime(now);
-    long inputDue = Platform_InputDueIn();
-    if (happened || inputDue == 0 || tick != lastTick) {
-        lastTick = tick;
-        freePumps = 0;
-        return;
-    }
-    if (++freePumps < FREE_PUMPS)
-        return;
-    freePumps = 0;
-    long wake = UntilNextTick(now);
-    Nap(inputDue > 0 ? std::min(wake, inputDue) : wake);
+    long nap = Pacer_IdleSleep(happened, Pacer_RealMs());
+    if (nap >= 0)
+        Nap(nap);
 }
 
-void Sdl_Delay(unsigned ms)
+void Delay(unsigned ms)
 {
     if (recording) {
         if (ms == 0) {
@@ -917,9 +866,9 @@ void Sdl_Delay(unsigned ms)
         }
         // Program time goes to each moment of the pause as real time does,
         // and ends exactly `ms` later.
-        long from = programMs, realFrom = RealNow();
+        long from = programMs, realFrom = Pacer_RealMs();
         for (;;) {
-            long elapsed = RealNow() - realFrom;
+            long elapsed = Pacer_RealMs() - realFrom;
             programMs = from + std::clamp(elapsed, 1L, long(ms));
             PumpOnce();
             if (elapsed >= long(ms))
@@ -929,21 +878,17 @@ void Sdl_Delay(unsigned ms)
         programMs = from + long(ms);
         return;
     }
-    long until = RealNow() + long(ms);
-    for (;;) {
-        PumpOnce();
-        long left = until - RealNow();
-        if (left <= 0)
-            break;
-        Nap(left);
-    }
+    Pacer_Pause(ms, [] { PumpOnce(); }, Nap);
 }
 
-void Sdl_Shutdown()
+void Shutdown()
 {
     CloseWindow();
     SDL_Quit();
 }
+
+bool Saved() { return true; }
+}  // namespace
 
 bool Sdl_IsOpen() { return window != nullptr; }
 
@@ -954,3 +899,7 @@ void Sdl_PresentNow()
 }
 
 long Sdl_PresentCount() { return presents; }
+
+const Backend SdlBackend = {
+    Start, SetVideoMode, Sdl_PresentNow, Now, Pump, Delay, Shutdown, Saved, SetIcon, nullptr, false,
+};

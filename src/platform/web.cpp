@@ -5,9 +5,10 @@
 // The game's loops run unchanged under Asyncify: the pump hands control
 // back to the browser now and then, and when nothing can change before the
 // next clock tick it sleeps until that tick or the next input event. With a
-// script (pimbly.html?script=URL) the headless virtual clock runs instead
-// and the player's own input is ignored, so the page's snapshots are the
-// same as those of `pimbly --headless --script`.
+// script (pimbly.html?script=URL) the headless backend runs instead, and
+// the page only shows page 0 and gives the browser its turn (the yield in
+// the table): the player's own input is ignored, and the page's snapshots
+// are the same as those of `pimbly --headless --script`.
 //
 // The page keeps for itself: F11 (full screen), a click (takes the pointer
 // lock; Esc gives it back, as browsers do).
@@ -27,44 +28,14 @@
 
 namespace {
 constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
-// Pumps with no input and no change on page 0 before the pump sleeps to the
-// next tick: more than a whole pass of the busiest loop (the main menu's,
-// about 20 pumps), so that every pass still sees each tick, as on the desktop.
-constexpr int IDLE_PUMPS_PER_TICK = 32;
 
-const double clockOrigin = emscripten_get_now();
-bool showing = false;  // mode 0x13 is on: the canvas shows page 0
+bool showing = false;  // the page's backend has mode 0x13 on
 bool callbacksSet = false;
 bool locked = false;   // the pointer lock is ours
 double lastYield = 0;
-int idlePumps = 0;
-long idleTick = -1;
 
-uint8_t shownScreen[SCREENBYTES];  // what the canvas has
-uint8_t shownPalette[256 * 3];
-bool shownValid = false;
 uint8_t seenScreen[SCREENBYTES];   // page 0 when the pump last looked
 uint8_t rgba[SCREENBYTES * 4];
-
-bool Scripted() { return !I_Options().script.empty(); }
-
-// memcmp here is a byte loop, and page 0 is compared many times a second:
-// eight bytes at a time is several times quicker.
-bool SameBytes(const uint8_t *a, const uint8_t *b, std::size_t n)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
 
 // Input the page's events queued for the pump to hand to the game.
 enum class In { Key, Move, MoveBy, Button, LetGo };
@@ -146,40 +117,25 @@ EM_ASYNC_JS(int, JsSaveStorage, (), {
 
 void Present()
 {
-    const uint8_t *pal = I_Palette();
     // With the palette as shown, only the rows that changed are converted
     // and sent: the main menu's board changes a face at a time.
     int top = 0, bottom = SCREENHEIGHT - 1;
-    if (shownValid && SameBytes(shownPalette, pal, sizeof shownPalette)) {
-        auto same = [](int y) {
-            return SameBytes(shownScreen + y * SCREENWIDTH, I_Screen + y * SCREENWIDTH, SCREENWIDTH);
-        };
-        while (top <= bottom && same(top))
-            ++top;
-        while (bottom >= top && same(bottom))
-            --bottom;
-        if (top > bottom)
-            return;
-    }
+    if (Frame_PaletteAsShown() && !Frame_ChangedRows(0, SCREENHEIGHT - 1, &top, &bottom))
+        return;
     uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) {
-        auto widen = [](uint8_t c) { return uint32_t(Platform_Widen6(c)); };
-        // RGBA in memory order on a little-endian machine.
-        lut[i] = 0xFF000000u | widen(pal[3 * i + 2]) << 16 | widen(pal[3 * i + 1]) << 8 | widen(pal[3 * i]);
-    }
+    Frame_PixelTable(I_Palette(), 0, 8, 16, 0xFF000000u, lut);  // RGBA in memory order (little-endian)
     uint32_t *out = reinterpret_cast<uint32_t *>(rgba);
     for (int i = top * SCREENWIDTH; i < (bottom + 1) * SCREENWIDTH; ++i)
         out[i] = lut[I_Screen[i]];
     JsShowRows(rgba, top, bottom);
-    std::memcpy(shownScreen, I_Screen, sizeof shownScreen);
-    std::memcpy(shownPalette, pal, sizeof shownPalette);
-    shownValid = true;
+    Frame_Shown();
 }
 
-// Present sends nothing when neither page 0 nor the palette moved on.
+// Present sends nothing when neither page 0 nor the palette moved on. A
+// script's headless run is shown too.
 void PresentIfChanged()
 {
-    if (showing)
+    if (Frame_On())
         Present();
 }
 
@@ -189,7 +145,7 @@ void Sleep(double ms)
 {
     if (!inputs.empty())
         ms = 0;  // input is waiting
-    long due = Platform_InputDueIn();  // a held key or button change
+    long due = Input_DueIn();  // a held key or button change
     if (due >= 0 && ms > double(due))
         ms = double(due);
     PresentIfChanged();
@@ -225,20 +181,11 @@ bool Drain()
         case In::Move: I_InjectMouseMove(in.a, in.b); break;
         case In::MoveBy: Mouse_MoveBy(in.dx, in.dy); break;
         case In::Button: I_InjectMouseButton(in.a, in.b != 0); break;
-        case In::LetGo:
-            Platform_ReleaseAllKeys();
-            I_InjectMouseButton(0, false);
-            I_InjectMouseButton(1, false);
-            break;
+        case In::LetGo: Input_LetGo(); break;
         }
     }
     return any;
 }
-
-struct KeyCode {
-    uint8_t code;
-    bool enhanced;
-};
 
 // KeyboardEvent.code (the key's position, named as on a US keyboard) to
 // the set-1 make code; 0 for a key the PC keyboard did not have.
@@ -267,12 +214,12 @@ KeyCode Set1(const char *code)
     static const char letters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
     if (!std::strncmp(code, "Key", 3) && code[3] && !code[4] && std::strchr(letters, code[3])) {
         uint8_t c;
-        Platform_UsKeyForChar(code[3], &c);
+        Input_UsKeyForChar(code[3], &c);
         return {c, false};
     }
     if (!std::strncmp(code, "Digit", 5) && code[5] >= '0' && code[5] <= '9' && !code[6]) {
         uint8_t c;
-        Platform_UsKeyForChar(code[5], &c);
+        Input_UsKeyForChar(code[5], &c);
         return {c, false};
     }
     if (code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
@@ -289,18 +236,14 @@ KeyCode Set1(const char *code)
 KeyCode KeyFor(const EmscriptenKeyboardEvent &e)
 {
     uint8_t c;
-    if (std::strncmp(e.code, "Numpad", 6) && e.key[0] && !e.key[1] && Platform_UsKeyForChar(e.key[0], &c))
+    if (std::strncmp(e.code, "Numpad", 6) && e.key[0] && !e.key[1] && Input_UsKeyForChar(e.key[0], &c))
         return {c, false};
     return Set1(e.code);
 }
 
-// What each held key went down as, so it comes up as the same key even if
-// Shift or the layout changed what it prints meanwhile.
-std::map<std::string, KeyCode> keysDown;
-
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent *e, void *)
 {
-    if (Scripted() || !showing)
+    if (!showing)
         return EM_FALSE;
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     if (!std::strcmp(e->code, "F11")) {
@@ -308,17 +251,8 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent *e, void *)
             JsToggleFullscreen();
         return EM_TRUE;
     }
-    KeyCode k;
-    auto held = keysDown.find(e->code);
-    if (held != keysDown.end()) {
-        k = held->second;
-        if (!down)
-            keysDown.erase(held);
-    } else {
-        k = KeyFor(*e);
-        if (down && k.code)
-            keysDown[e->code] = k;
-    }
+    // A held key comes up as what it went down as.
+    KeyCode k = down ? Input_KeyPressedAs(e->code, KeyFor(*e)) : Input_KeyReleasedAs(e->code, KeyFor(*e));
     if (!k.code)
         return EM_FALSE;
     if (!(down && e->repeat))
@@ -349,7 +283,7 @@ int buttonsHeld = 0;  // mouse buttons down, bit 0 left, bit 1 right
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent *e, void *)
 {
-    if (Scripted() || !showing)
+    if (!showing)
         return EM_FALSE;
     int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
     int x, y;
@@ -393,7 +327,7 @@ long touchId = -1;
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent *e, void *)
 {
-    if (Scripted() || !showing)
+    if (!showing)
         return EM_FALSE;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint &t = e->touches[i];
@@ -426,9 +360,8 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent *e, void *)
 
 EM_BOOL OnBlur(int, const EmscriptenFocusEvent *, void *)
 {
-    if (Scripted() || !showing)
+    if (!showing)
         return EM_FALSE;
-    keysDown.clear();
     buttonsHeld = 0;
     touchId = -1;
     Queue({In::LetGo, 0, 0, 0, 0, 0});
@@ -454,17 +387,9 @@ void SetCallbacks()
     emscripten_set_blur_callback(win, nullptr, EM_TRUE, OnBlur);
 }
 
-// The first millisecond of the clock tick after the one `ms` is in.
-double NextTick(long ms)
-{
-    long tick = ms * 182 / 10000 + 1;
-    return double((tick * 10000 + 181) / 182);
-}
-}  // namespace
-
 // ---- The backend's calls ------------------------------------------------------
 
-int Web_SetVideoMode(int mode)
+int SetVideoMode(int mode)
 {
     if (mode != 0x13) {
         std::memset(I_Screen, 0, sizeof I_Screen);
@@ -474,40 +399,25 @@ int Web_SetVideoMode(int mode)
         return mode;
     }
     showing = true;
-    shownValid = false;
+    Frame_Forget();
     SetCallbacks();
     return mode;
 }
 
-long Web_Now()
-{
-    if (Scripted())
-        return Headless_Now();
-    return long(emscripten_get_now() - clockOrigin);
-}
+long Now() { return Pacer_RealMs(); }
 
-void Web_Pump()
+void Pump()
 {
-    if (Scripted()) {
-        Headless_Pump();
-        YieldIfDue();
-        return;
-    }
     bool happened = Drain();
     Platform_CheckQuit();
-    long now = Web_Now();
-    long tick = Platform_TickTime(now);
-    if (happened || tick != idleTick) {
-        idlePumps = 0;
-        idleTick = tick;
-    }
-    if (!happened && ++idlePumps >= IDLE_PUMPS_PER_TICK) {
-        idlePumps = 0;
+    long now = Now();
+    long nap = Pacer_IdleSleep(happened, now);
+    if (nap >= 0) {
         // Nothing came in for a while. If page 0 stands still too, the game
         // is polling, and what it polls for can change only at the next
         // tick or with input; if it moved, the game is drawing.
-        if (SameBytes(seenScreen, I_Screen, sizeof seenScreen)) {
-            Sleep(NextTick(now) - double(now));
+        if (Platform_SameBytes(seenScreen, I_Screen, sizeof seenScreen)) {
+            Sleep(double(nap));
             Drain();
             return;
         }
@@ -516,48 +426,27 @@ void Web_Pump()
     YieldIfDue();
 }
 
-void Web_Delay(unsigned ms)
+void Delay(unsigned ms)
 {
-    if (Scripted()) {
-        Headless_Delay(ms);
-        YieldIfDue();
-        return;
-    }
-    double until = emscripten_get_now() + ms;
-    for (;;) {
-        Drain();
-        Platform_CheckQuit();
-        double left = until - emscripten_get_now();
-        if (left <= 0)
-            break;
-        Sleep(left);
-    }
+    Pacer_Pause(
+        ms,
+        [] {
+            Drain();
+            Platform_CheckQuit();
+        },
+        [](long left) { Sleep(double(left)); });
 }
 
-void Web_Shutdown() { showing = false; }
+void Start(const PlatformOptions &) {}
+
+void Shutdown() { showing = false; }
 
 // A page has no window icon of its own to set.
-void I_SetIcon(const uint8_t *, int, int) {}
+void NoIcon(const uint8_t *, int, int) {}
 
-bool I_SettingsSaved()
-{
-    // A script's files live in memory only, as its run must not depend on
-    // what the player saved before.
-    if (Scripted())
-        return true;
-    return JsSaveStorage() != 0;
-}
+bool Saved() { return JsSaveStorage() != 0; }
+}  // namespace
 
-bool I_WriteSnapshot(const char *path)
-{
-    std::string png = Png_StoredIndexed(I_Screen, SCREENWIDTH, SCREENHEIGHT, I_Palette());
-    std::FILE *file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    if (std::fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        std::remove(path);
-    return ok;
-}
+const Backend WebBackend = {
+    Start, SetVideoMode, PresentIfChanged, Now, Pump, Delay, Shutdown, Saved, NoIcon, YieldIfDue, true,
+};

@@ -1,10 +1,6 @@
 // fuzz_datafile.cpp — libFuzzer target: reading sphere.dat and intro.dat, checked against a plain reading.
 //
-// The file reader and number parser are private to graphics.cpp, so this
-// target is built with that file as part of it (and the game's library
-// without it). Each input is both data files at once.
-#include "../../src/graphics.cpp"
-
+// Each input is both data files at once.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "graphics.h"
+#include "keyboard.h"
 #include "platform/backend.h"
 
 namespace {
@@ -90,16 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WriteData("intro.dat", data, size);
     std::string plain = PlainText(data, size);
 
-    char *text = nullptr;
+    std::string text;
     if (ReadDataText("sphere.dat", &text) != DATA_OK)
         Mismatch("a plain file of sane size was refused");
-    if (std::string(text, plain.size()) != plain || text[plain.size()] != 0)
+    if (text != plain)
         Mismatch("the text read differs from the file");
 
     std::vector<uint8_t> want = PlainNumbers(plain, SPHEREVALUES);
     std::vector<uint8_t> got(SPHEREVALUES);
-    int count = ParseBytes(text, got.data(), SPHEREVALUES);
-    std::free(text);
+    int count = ParseBytes(text.c_str(), got.data(), SPHEREVALUES);
     if (size_t(count) != want.size() || !std::equal(want.begin(), want.end(), got.begin()))
         Mismatch("the numbers parsed differ from a plain reading");
 

@@ -23,7 +23,8 @@ namespace {
 bool OnlyKnownCommands(const std::string &text)
 {
     static const std::set<std::string> commands = {"wait",    "key",    "move",     "click", "press",
-                                                   "release", "rpress", "rrelease", "snap",  "seed"};
+                                                   "release", "rpress", "rrelease", "snap",  "seed",
+                                                   "board"};
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));

@@ -1,4 +1,7 @@
-// test_game_harness.h — runs the real game headless in a scratch directory and reads its snapshots.
+// support.h — what the tests share: scratch directories, files, children, running the game, its snapshots and boards, two fixtures.
+//
+// Helpers are in namespace support; the fixtures (PageTest, SettingsDirTest)
+// are at the top level, as TEST_F names them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,21 +13,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "board.h"
 #include "graphics.h"
+#include "mouse.h"
+#include "platform/platform.h"
 
-namespace game {
+namespace support {
 
 namespace fs = std::filesystem;
 
@@ -40,28 +51,88 @@ inline void WriteFile(const fs::path &path, const std::string &text)
     out << text;
 }
 
-// A fresh directory, removed again at the end of the test.
+// A fresh directory under $TMPDIR, removed again at the end of the test
+// (also when a test took the write bit away from something in it).
 struct ScratchDir {
     fs::path path;
     ScratchDir()
     {
-        std::string pattern = (fs::temp_directory_path() / "pimbly-game-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "pimbly-test-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (mkdtemp(name.data()))
             path = name.data();
+        EXPECT_FALSE(path.empty()) << "no scratch directory under " << fs::temp_directory_path();
     }
     ~ScratchDir()
     {
+        if (path.empty())
+            return;
         if (std::getenv("PIMBLY_KEEP_SCRATCH")) {  // to look at the snapshots
             std::printf("kept %s\n", path.c_str());
             return;
         }
         std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(path, ec);
     }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
     fs::path operator/(const std::string &name) const { return path / name; }
+    // Writes `bytes` as the file `name` in it; returns its path.
+    std::string Write(const std::string &name, const std::string &bytes) const
+    {
+        WriteFile(path / name, bytes);
+        return (path / name).string();
+    }
 };
+
+// ---- Children ---------------------------------------------------------------------
+
+// Runs `body` in a child process (which may end the program, or hang: it is
+// killed after `seconds`) and gives its wait status.
+inline int WaitStatusOf(const std::function<void()> &body, int seconds = 20)
+{
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(unsigned(seconds));
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// The same, giving the child's exit status; -1 when it was killed (a hang).
+inline int InChild(const std::function<void()> &body, int seconds = 10)
+{
+    int status = WaitStatusOf(body, seconds);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child: go on as the player, not as root (whom no mode stops).
+inline void BecomePlayer()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(99);
+}
+
+// I_ParseArgs on `args` (the program name goes in front).
+inline int ParseArgs(std::vector<std::string> args, PlatformOptions *opts)
+{
+    args.insert(args.begin(), "pimbly");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return I_ParseArgs(int(args.size()), argv.data(), *opts);
+}
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when killed or not run
@@ -357,4 +428,75 @@ inline std::string ClickFaces(const std::vector<std::pair<int, int>> &clicks, in
     return s.str();
 }
 
-}  // namespace game
+}  // namespace support
+
+// ---- Fixtures ------------------------------------------------------------------------
+
+// Drawing tests: each starts on a cleared, unclipped page 1.
+struct PageTest : testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(AllocBufSpace(), 1);
+        ResetClipRect();
+        SetVideoPage(1);
+        ClearScreen();
+    }
+    static int At(int x, int y) { return VBufferPage[y * 320 + x]; }
+    // Pixels of the page that hold a non-zero index.
+    static int Count()
+    {
+        int n = 0;
+        for (int i = 0; i < 64000; ++i)
+            n += VBufferPage[i] != 0;
+        return n;
+    }
+    static std::vector<uint8_t> Snapshot() { return {VBufferPage, VBufferPage + 64000}; }
+    // Set columns of row y as [first, last], {-1, -1} when empty; checks the run has no gaps.
+    static std::pair<int, int> RowRun(int y)
+    {
+        int first = -1, last = -1, n = 0;
+        for (int x = 0; x < 320; ++x)
+            if (At(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                ++n;
+            }
+        EXPECT_TRUE(first < 0 || n == last - first + 1) << "gap in row " << y;
+        return {first, last};
+    }
+};
+
+// Settings tests: each in a fresh current directory with known settings in
+// memory, as the game writes its files beside itself.
+class SettingsDirTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir, home;
+    void SetUp() override
+    {
+        home = std::filesystem::current_path();
+        scratch = std::make_unique<support::ScratchDir>();
+        ASSERT_FALSE(scratch->path.empty());
+        dir = scratch->path;
+        std::filesystem::current_path(dir);
+        mousexspeed = 49, mouseyspeed = 50;
+        boardsize = 4, steps = 7;
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(home);
+        scratch.reset();
+    }
+    // The names in `where`, sorted.
+    std::vector<std::string> Names(const std::filesystem::path &where = ".") const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(where))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::unique_ptr<support::ScratchDir> scratch;
+};

@@ -1,4 +1,4 @@
-// test_game_settings.cpp — writing the two settings files (whole or not at
+// test_menu.cpp — writing the two settings files (whole or not at
 // all, failures reported) and the game-over rating.
 #include <gtest/gtest.h>
 
@@ -16,19 +16,14 @@
 #include "board.h"
 #include "menu.h"
 #include "mouse.h"
-#include "settings_fixture.h"
+#include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+using support::ReadFile;
+using support::WriteFile;
 
 // Runs each test in a fresh directory, as the game writes beside itself.
 class WriteSettingsTest : public SettingsDirTest {};
@@ -58,15 +53,10 @@ int WriteSettingsAsPlayer(const fs::path &dir)
     if (geteuid() != 0)
         return WriteSettings();
     fs::permissions(dir, fs::perms::all);  // the directory stays writable to the player
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
+    return support::InChild([] {
+        support::BecomePlayer();
         _exit(WriteSettings());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
 }
 
 TEST_F(WriteSettingsTest, ReadOnlyFileIsAFailureAndStaysAsItWas)
