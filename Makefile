@@ -1,139 +1,148 @@
-# Pimbly: the two commands a player and a developer need, and a few more.
-#   make play   install what is missing, build, start the game
-#   make test   install what is missing, build, run every test headless
-#                (a normal build and one with AddressSanitizer + UBSan)
-#   make bench  build and run the benchmarks
+# Pimbly: the README's commands, as thin wrappers over CMake's presets
+# (CMakePresets.json) and the scripts in tools/ and packaging/.
+#   make            build the game and its tests into build/; installs nothing
+#   make play       install what the game needs, build it, start it
+#   make test       install what the tests need, then every test, headless: the
+#                   `test` workflow (normal and ASan+UBSan tests, a short fuzz and
+#                   soak, the browser test, the packages)
+#   make check      the normal and ASan+UBSan tests alone (no web or fuzz toolchain)
+#   make deps       install every package any of these needs
 #   make install / make uninstall   PREFIX=/usr/local DESTDIR= GAMES=0
-#                (GAMES=1: Debian's games layout, binary in games/)
-#   make fuzz   the libFuzzer targets, FUZZ_SECONDS each (clang, ASan+UBSan)
-#   make soak   SOAK_COMMANDS random commands through the game under ASan+UBSan
-#   make web    the browser build into build-web/ (static files);
-#   make serve-web  serves it on 127.0.0.1:8080
+#                   (GAMES=1: Debian's games layout, the binary in games/)
+#   make bench      build and run the benchmarks
+#   make fuzz       the fuzz targets, FUZZ_SECONDS (60) each
+#   make soak       SOAK_COMMANDS (200000) random commands through the ASan game
+#   make web        the browser build into build-web/ (static files);
+#   make serve-web  serves it on 127.0.0.1:8080; make test-web, make bench-web
+#   make dist       build-dist/pimbly-VERSION.tar.gz of the committed tree
+#   make deb        build-deb/pimbly_VERSION_ARCH.deb, Debian's games layout
+# Only play, test, deps, bench and the web targets install Debian packages
+# (as root); NO_DEPS=1 installs none and only names what is missing.
 
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-BENCH_BUILD?= build-bench
-FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS  ?= 60
-SOAK_COMMANDS ?= 200000
-SOAK_SEED     ?= 1
-# What make test runs of the two.
-TEST_FUZZ_SECONDS  := 5
-TEST_SOAK_COMMANDS := 20000
-WEB_BUILD  ?= build-wasm
-WEB_OUT    ?= build-web
-WEB_PORT   ?= 8080
-# Debian's emcc runs node scripts that need Debian's own node modules (acorn).
-NODE_PATH  := /usr/share/nodejs
-export NODE_PATH
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS       ?= $(or $(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc 2>/dev/null || echo 2))
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 GAMES      ?= 0
+FUZZ_SECONDS  ?= 60
+SOAK_COMMANDS ?= 200000
+SOAK_SEED     ?= 1
+WEB_OUT    ?= build-web
+WEB_PORT   ?= 8080
+# Every build and ctest run, the workflows' included.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+export CTEST_PARALLEL_LEVEL := $(JOBS)
+# Debian's emcc runs node scripts that need Debian's own node modules (acorn).
+export NODE_PATH := /usr/share/nodejs
+NO_DEPS    ?=
+export NO_DEPS
 
-# Debian packages: what the game needs to build and run, what the tests add.
+# Debian packages: what each command needs.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
+CHECK_PACKAGES := $(PLAY_PACKAGES) libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils xkb-data \
+                  desktop-file-utils appstream groff mandoc
+FUZZ_PACKAGES  := clang libclang-rt-14-dev
+WEB_PACKAGES   := cmake make emscripten node-acorn brotli
 # npm: Debian's, unless a node.js already brings its own.
 NPM_PACKAGE    := $(if $(shell command -v npm 2>/dev/null),,npm)
-TEST_PACKAGES  := libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils xkb-data \
-                  desktop-file-utils appstream groff clang libclang-rt-14-dev \
-                  emscripten node-acorn chromium nodejs $(NPM_PACKAGE)
-BENCH_PACKAGES := libbenchmark-dev
-PACKAGES       := $(PLAY_PACKAGES) $(TEST_PACKAGES)
+WEB_TEST_PACKAGES := chromium nodejs $(NPM_PACKAGE)
+DEB_PACKAGES   := git dpkg-dev lintian devscripts
+BENCH_PACKAGES := $(PLAY_PACKAGES) libbenchmark-dev hyperfine xvfb xdotool
+TEST_PACKAGES  := $(CHECK_PACKAGES) $(FUZZ_PACKAGES) $(WEB_PACKAGES) $(WEB_TEST_PACKAGES) $(DEB_PACKAGES)
 
-.PHONY: play test bench deps play-deps bench-deps build game asan install uninstall fuzz soak soak-run clean \
-	web serve-web test-web web-test-deps bench-web
+DEPS  = ./tools/install-deps.sh
+CHECK_DEPS = ./tools/install-deps.sh --check
+
+.PHONY: all play test check deps install uninstall bench fuzz soak web serve-web test-web bench-web \
+	web-deps web-test-deps dist deb clean
+
+all:
+	@$(CHECK_DEPS) $(CHECK_PACKAGES)
+	cmake --preset normal
+	cmake --build --preset normal
 
 deps:
-	@./tools/install-deps.sh $(PACKAGES)
+	@$(DEPS) $(sort $(TEST_PACKAGES) $(BENCH_PACKAGES))
 
-play-deps:
-	@./tools/install-deps.sh $(PLAY_PACKAGES)
+# The game alone: a fresh build/ starts without the tests (which need the
+# test packages); one that has them keeps them.
+GAME_CONFIG = cmake --preset normal -DPIMBLY_TESTS=$(or $(shell sed -n 's/^PIMBLY_TESTS:BOOL=//p' build/CMakeCache.txt 2>/dev/null),OFF)
 
-bench-deps:
-	@./tools/install-deps.sh $(PACKAGES) $(BENCH_PACKAGES)
-
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DPIMBLY_WERROR=ON -DPIMBLY_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS)
-
-# The game alone: a fresh build directory starts without the tests (which
-# need the test packages); one that has them keeps them.
-GAME_CONFIG = cmake -S . -B $(BUILD) $(CMAKE_GEN) -DPIMBLY_WERROR=ON \
-	$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPIMBLY_TESTS=OFF)
-
-game: play-deps
+play:
+	@$(DEPS) $(PLAY_PACKAGES)
 	$(GAME_CONFIG)
-	cmake --build $(BUILD) -j $(JOBS) --target pimbly
+	cmake --build --preset normal --target pimbly
+	./build/pimbly
 
-play: game
-	cd $(CURDIR) && ./$(BUILD)/pimbly
+test: web-test-deps
+	@$(DEPS) $(TEST_PACKAGES)
+	cmake --workflow --preset test
 
-install: play-deps
+check:
+	@$(CHECK_DEPS) $(CHECK_PACKAGES)
+	cmake --workflow --preset check
+
+install:
+	@$(CHECK_DEPS) $(PLAY_PACKAGES)
 	$(GAME_CONFIG) -DPIMBLY_GAMES_LAYOUT=$(GAMES)
-	cmake --build $(BUILD) -j $(JOBS) --target pimbly icons
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cmake --build --preset normal --target pimbly icons
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# Removes what the last install from $(BUILD) put in place.
+# Removes what the last install from build/ put in place.
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	while read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
+	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
+	while read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < build/install_manifest.txt
 	rmdir $(foreach d,share/pimbly share/games/pimbly share/doc/pimbly,"$(DESTDIR)$(PREFIX)/$(d)") 2>/dev/null || true
-	rm -f $(BUILD)/install_manifest.txt
+	rm -f build/install_manifest.txt
 
-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPIMBLY_WERROR=ON -DPIMBLY_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+bench:
+	@$(DEPS) $(BENCH_PACKAGES)
+	cmake --workflow --preset bench
 
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fuzz:
+	@$(CHECK_DEPS) $(PLAY_PACKAGES) $(FUZZ_PACKAGES)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) cmake --workflow --preset fuzz
 
-test: build asan web web-test-deps
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
-	$(MAKE) --no-print-directory soak-run SOAK_COMMANDS=$(TEST_SOAK_COMMANDS)
-	node tests/web/test-web.mjs $(WEB_OUT) $(BUILD)/pimbly
-
-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIMBLY_FUZZ=ON -DPIMBLY_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_settings fuzz_datafile fuzz_script
-	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
-
-soak: asan
-	$(MAKE) --no-print-directory soak-run
-
-soak-run:
-	$(SANITIZER_ENV) ./$(ASAN_BUILD)/tests/pimbly_soak --binary $(ASAN_BUILD)/pimbly \
-		--commands $(SOAK_COMMANDS) --seed $(SOAK_SEED) --keep $(ASAN_BUILD)/soak-failures
+soak:
+	@$(CHECK_DEPS) $(CHECK_PACKAGES)
+	cmake --preset sanitizer
+	cmake --build --preset sanitizer
+	SOAK_COMMANDS=$(SOAK_COMMANDS) SOAK_SEED=$(SOAK_SEED) ctest --preset soak
 
 # The browser build: Emscripten from Debian, no ports; only static files
 # end up in $(WEB_OUT).
-web: deps
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DPIMBLY_WERROR=ON -DPIMBLY_TESTS=OFF
-	cmake --build $(WEB_BUILD) -j $(JOBS)
+web-deps:
+	@$(DEPS) $(WEB_PACKAGES)
+
+web: web-deps
+	cmake --preset web
+	cmake --build --preset web
 	mkdir -p $(WEB_OUT)
-	cp $(addprefix $(WEB_BUILD)/,pimbly.html pimbly-page.js pimbly.js pimbly.wasm pimbly.data) $(WEB_OUT)/
+	cp $(addprefix build-wasm/,pimbly.html pimbly-page.js pimbly.js pimbly.wasm pimbly.data) $(WEB_OUT)/
 
 serve-web: web
 	node tests/web/serve.mjs $(WEB_OUT) $(WEB_PORT)
 
 # playwright-core from npm, as locked; it drives Debian's chromium.
-web-test-deps: deps
-	cd tests/web && npm ci --no-audit --no-fund --silent
+web-test-deps:
+	@$(DEPS) $(WEB_TEST_PACKAGES)
+	@if command -v npm >/dev/null; then cd tests/web && npm ci --no-audit --no-fund --silent; \
+	else echo "npm is missing: the browser test will report itself skipped"; fi
+
+# The browser test against build/pimbly.
+test-web: web-deps web-test-deps all
+	cmake --workflow --preset web
 
 # An idle page's main-thread CPU, from Chromium's own metrics.
 bench-web: web web-test-deps
 	node tests/web/idle-probe.mjs $(WEB_OUT) 5
 
-test-web: build web web-test-deps
-	node tests/web/test-web.mjs $(WEB_OUT) $(BUILD)/pimbly
+dist:
+	@sh packaging/dist.sh build-dist
 
-bench: bench-deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIMBLY_BENCH=ON -DPIMBLY_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	./$(BENCH_BUILD)/bench/pimbly_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+deb:
+	@$(CHECK_DEPS) $(PLAY_PACKAGES) dpkg-dev
+	@deb=$$(sh packaging/deb.sh build-deb | tail -1) && echo "$$deb" && \
+	if command -v lintian >/dev/null; then lintian --fail-on error,warning "$$deb"; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WEB_OUT)
+	rm -rf build build-asan build-bench build-fuzz build-wasm build-deb build-dist $(WEB_OUT)

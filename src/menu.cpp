@@ -1,7 +1,11 @@
 // menu.cpp — the main menu, the game screen, its two dialogs and saving the settings.
 #include "menu.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "board.h"
 #include "graphics.h"
@@ -570,14 +574,55 @@ int GameOver()
 
 // ---- Saving -------------------------------------------------------------
 
+namespace {
+// What the last failed save stopped at: "path: reason", for stderr.
+std::string saveFailure;
+
+// `why`, else the system's reason (errno) when it gave one, else what the path is.
+int SaveFailed(const std::string &path, const char *reason = nullptr)
+{
+    int error = errno;
+    std::string why;
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (reason)
+        why = reason;
+    else if (error)
+        why = std::strerror(error);
+    else if (ec)
+        why = ec.message();
+    else if (std::filesystem::is_directory(status))
+        why = std::strerror(EISDIR);
+    else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        why = "not a plain file";
+    else
+        why = "cannot be written";
+    saveFailure = path + ": " + why;
+    return 0;
+}
+
+int WriteOne(const char *name, int first, int second)
+{
+    std::string path = I_SettingsPath(name);
+    errno = 0;
+    return WriteSettingsFile(path.c_str(), first, second) ? 1 : SaveFailed(path);
+}
+}  // namespace
+
 int WriteSettings()
 {
+    saveFailure.clear();
+    errno = 0;
     if (!I_MakeSettingsDir())
-        return 0;
-    int ok = WriteSettingsFile(I_SettingsPath("mouse.dat").c_str(), mousexspeed, mouseyspeed);
+        return SaveFailed(I_SettingsDir());
+    int ok = WriteOne("mouse.dat", mousexspeed, mouseyspeed);
     if (ok)
-        ok = WriteSettingsFile(I_SettingsPath("game.dat").c_str(), boardsize, steps);
-    return I_SettingsSaved() && ok;  // the renames made to last; a browser's storage takes them only now
+        ok = WriteOne("game.dat", boardsize, steps);
+    // The renames made to last; a browser's storage takes them only now.
+    if (!I_SettingsSaved() && ok)
+        ok = SaveFailed(I_SettingsPath("mouse.dat") + " and " + I_SettingsPath("game.dat"),
+                        "the storage refused them");
+    return ok;
 }
 
 void Save()
@@ -599,6 +644,7 @@ void Save()
     InitKeyboard();
 
     if (!ok) {
+        std::fprintf(stderr, "pimbly: cannot save %s\n", saveFailure.c_str());
         Mouse(2);
         DrawButton(75, 61, 245, 139, "", -1);
         PushButton(77, 63, 243, 137);

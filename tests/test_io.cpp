@@ -404,7 +404,9 @@ TEST_F(ButtonPolling, SnapshotOfButtonStates)
     const button *big = Nth(5);  // a face pushed directly, as the help pages do
     PushButton(big->left, big->top, big->right, big->bottom);
     ShowBuffer();
-    std::string path = (std::filesystem::temp_directory_path() / "pimbly_io_buttons.png").string();
+    // A name of this run's own: another user's run, or one at the same time, has its own.
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("pimbly_io_buttons-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(I_WriteSnapshot(path.c_str()));
     std::printf("snapshot: %s\n", path.c_str());
 }

@@ -448,6 +448,19 @@ fs::path Tidy(const fs::path &path)
         p = p.parent_path();
     return p;
 }
+
+// True when the data came from the installed data directory, not from the
+// current directory or data/ beside the program: an installed copy started
+// elsewhere (the desktop starts it in $HOME), where a game.dat in the
+// current directory belongs to someone else.
+bool RunsFromInstalledData()
+{
+    std::string found = I_FindDataFile("sphere.dat");
+    if (found.empty() || found == "sphere.dat")
+        return false;
+    fs::path dir = ExecutableDir();
+    return dir.empty() || found != (dir / "data" / "sphere.dat").lexically_normal().string();
+}
 }  // namespace
 
 std::string I_ChooseSettingsDir(const std::string &given)
@@ -456,7 +469,7 @@ std::string I_ChooseSettingsDir(const std::string &given)
         settingsDir.clear();
     else if (!given.empty())
         settingsDir = given;
-    else if (Exists("game.dat") || Exists("mouse.dat"))
+    else if ((Exists("game.dat") || Exists("mouse.dat")) && !RunsFromInstalledData())
         settingsDir.clear();
     else
         settingsDir = UserConfigDir();  // empty without a home: the current directory
@@ -484,16 +497,23 @@ bool I_MakeSettingsDir()
     std::vector<fs::path> missing;
     for (fs::path p = want; !Exists(p); p = p.parent_path()) {
         missing.push_back(p);
-        if (p == p.root_path() || !p.has_parent_path())
+        if (p == p.root_path() || !p.has_parent_path()) {
+            errno = ENOENT;  // why, for the save's message
             return false;
+        }
     }
     fs::path home = HomeDir();
-    if (!home.empty() && std::find(missing.begin(), missing.end(), Tidy(home)) != missing.end())
+    if (!home.empty() && std::find(missing.begin(), missing.end(), Tidy(home)) != missing.end()) {
+        errno = ENOENT;  // the home itself is never made
         return false;
+    }
     for (auto p = missing.rbegin(); p != missing.rend(); ++p)
         if (mkdir(p->c_str(), 0700) != 0 && errno != EEXIST)
             return false;
-    return fs::is_directory(want, ec);
+    if (fs::is_directory(want, ec))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 bool I_SettingsSaved()

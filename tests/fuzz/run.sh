@@ -1,15 +1,17 @@
 #!/bin/sh
-# run.sh — runs each libFuzzer target for SECONDS on a fresh copy of its seeds and prints what it did.
-#   tests/fuzz/run.sh BUILD_DIR SECONDS
+# run.sh — runs libFuzzer targets for FUZZ_SECONDS (5 unless set) each on a fresh copy of their seeds and prints what they did.
+#   tests/fuzz/run.sh BUILD_DIR [NAME...]      (NAME: settings, datafile, script; all three by default)
 # Fails on any crash, leak, sanitizer report or mismatch; the input that
 # did it is left in BUILD_DIR/fuzz-out/NAME/.
 set -u
 build=$(cd "$1" && pwd)
-seconds=$2
+shift
+seconds=${FUZZ_SECONDS:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
+[ $# -gt 0 ] || set -- settings datafile script
 failed=0
-for name in settings datafile script; do
+for name in "$@"; do
     out="$build/fuzz-out/$name"
     rm -rf "$out"
     mkdir -p "$out/corpus"

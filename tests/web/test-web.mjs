@@ -41,14 +41,21 @@ function check(ok, what) {
 
 // ---- The native run -----------------------------------------------------------
 
+// The native game's own HOME, XDG_CONFIG_HOME and TMPDIR inside `dir`: what
+// a script saves never reaches the real home.
+function nativeEnv(dir) {
+  const env = { ...process.env };
+  for (const [name, sub] of [['HOME', 'home'], ['XDG_CONFIG_HOME', 'config'], ['TMPDIR', 'tmp']])
+    fs.mkdirSync(env[name] = path.join(dir, sub));
+  return env;
+}
+
 function nativeRun(script, files = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pimbly-web-'));
   for (const [name, text] of Object.entries(files))
     fs.writeFileSync(path.join(dir, name), text);
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  // Its own home: the settings it saves must not reach the next run.
-  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config') };
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env });
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env: nativeEnv(dir) });
   const snaps = {};
   for (const f of fs.readdirSync(dir).filter((f) => f.endsWith('.png')))
     snaps[f] = readIndexedPng(fs.readFileSync(path.join(dir, f)));
@@ -381,9 +388,7 @@ async function storageFailure(browser, base) {
   fs.writeFileSync(path.join(dir, 'mouse.dat', 'keep'), '');
   fs.writeFileSync(path.join(dir, 'script.txt'), 'wait 2000\nkey Space tap\nwait 3000\nkey A tap\nwait 1500\n' +
                    'snap error.png\nkey Space tap\nwait 1000\nsnap after.png\n');
-  // Its own home: the settings it saves must not reach the next run.
-  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config') };
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env });
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env: nativeEnv(dir) });
   const box = readIndexedPng(fs.readFileSync(path.join(dir, 'error.png')));
   const after = readIndexedPng(fs.readFileSync(path.join(dir, 'after.png')));
   fs.rmSync(dir, { recursive: true });

@@ -1,0 +1,139 @@
+#!/bin/sh
+# deb.sh — builds the binary package pimbly_VERSION_ARCH.deb with dpkg-deb:
+# Debian's games layout, dpkg-buildflags' hardened flags, stripped, Depends
+# from dpkg-shlibdeps, the machine-readable copyright, and the changelog and
+# manual page compressed.
+#   sh packaging/deb.sh [BUILD_DIR]        (build-deb by default)
+# Prints the package's path last. Needs cmake, a compiler and dpkg-dev.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/.." && pwd)
+build=${1:-$source_dir/build-deb}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+for tool in cmake dpkg-buildflags dpkg-shlibdeps dpkg-deb strip gzip; do
+  command -v $tool >/dev/null || { echo "deb.sh: $tool is missing (dpkg-dev, binutils)" >&2; exit 1; }
+done
+
+version=$(sed -n 's/^project(Pimbly VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+package="$build/pimbly_${version}_${arch}.deb"
+maintainer="The Pimbly developers <pimbly@pimbly.invalid>"
+# Every date in the package is the last commit's (or the release's), so two
+# builds of one tree give the same bytes.
+if [ -z "${SOURCE_DATE_EPOCH-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(date -u -d "$(sed -n 's/^set(PIMBLY_RELEASE_DATE \(.*\))/\1/p' "$source_dir/CMakeLists.txt")" +%s)
+fi
+export SOURCE_DATE_EPOCH
+
+# ---- Build: Debian's flags, as debhelper's cmake build system passes them ------------
+# dpkg-buildflags maps the source directory away from the binary by the
+# current directory, so it runs there.
+cd "$source_dir"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
+CFLAGS="$(dpkg-buildflags --get CFLAGS) $CPPFLAGS"
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+# Stack clash and branch protection joined hardening=+all after bookworm's
+# dpkg (1.22); hardening-check asks for them, so older dpkgs get them here.
+extra=
+case $CXXFLAGS in *-fstack-clash-protection*) ;; *) extra=-fstack-clash-protection ;; esac
+case $arch:$CXXFLAGS in
+  amd64:*-fcf-protection*|arm64:*-mbranch-protection*) ;;
+  amd64:*) extra="$extra -fcf-protection" ;;
+  arm64:*) extra="$extra -mbranch-protection=standard" ;;
+esac
+CFLAGS="$CFLAGS $extra"
+CXXFLAGS="$CXXFLAGS $extra"
+export CFLAGS CXXFLAGS LDFLAGS
+cmake -S "$source_dir" -B "$build/tree" --fresh -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+  -DPIMBLY_GAMES_LAYOUT=ON -DPIMBLY_TESTS=OFF -DPIMBLY_WERROR=OFF >"$build/configure.log"
+cmake --build "$build/tree" --target pimbly icons >"$build/build.log"
+
+# ---- The tree of the package --------------------------------------------------------
+root="$build/root"
+rm -rf "$root"
+DESTDIR="$root" cmake --install "$build/tree" --prefix /usr >"$build/install.log"
+doc="$root/usr/share/doc/pimbly"
+# The licence goes in copyright; the changelog becomes Debian's own.
+rm -f "$doc/LICENSE" "$doc/CHANGELOG.md"
+cp "$here/copyright" "$doc/copyright"
+gzip -9n "$doc/README.md"
+gzip -9n "$root/usr/share/man/man6/pimbly.6"
+
+# The Debian changelog, from CHANGELOG.md's released versions: each
+# paragraph or bullet of a version an entry, signed with its date.
+awk -v who="$maintainer" '
+  function flush() { if (item != "") { items[n++] = item; item = "" } }
+  function close_version() {
+    flush()
+    if (v == "") return
+    printf "pimbly (%s) unstable; urgency=medium\n\n", v
+    for (i = 0; i < n; i++) {
+      cmd = "fmt -w 74 | sed \"1s/^/  * /; 2,\\$s/^/    /\""
+      print items[i] | cmd
+      close(cmd)
+    }
+    cmd = "date -u -R -d " d
+    cmd | getline stamp
+    close(cmd)
+    printf "\n -- %s  %s\n\n", who, stamp
+    v = ""; n = 0
+  }
+  /^## / {
+    close_version()
+    if ($2 ~ /^[0-9]/) { v = $2; d = $NF }
+    next
+  }
+  v == "" { next }
+  /^- /        { flush(); item = substr($0, 3); next }
+  /^[ \t]*$/   { flush(); next }
+  /^[ \t]/     { sub(/^[ \t]+/, ""); item = item " " $0; next }
+               { if (item == "") item = $0; else item = item " " $0 }
+  END { close_version() }
+' "$source_dir/CHANGELOG.md" | sed '$d' | gzip -9n >"$doc/changelog.gz"
+zcat "$doc/changelog.gz" | head -1 | grep -q "^pimbly ($version) " ||
+  { echo "deb.sh: CHANGELOG.md has no section for $version" >&2; exit 1; }
+
+# Stripped as dh_strip does it.
+strip --remove-section=.comment --remove-section=.note "$root/usr/games/pimbly"
+
+# ---- Control --------------------------------------------------------------------------
+mkdir -p "$root/DEBIAN" "$build/shlibs/debian"
+printf 'Source: pimbly\n\nPackage: pimbly\nArchitecture: any\n' >"$build/shlibs/debian/control"
+depends=$(cd "$build/shlibs" && dpkg-shlibdeps -O "$root/usr/games/pimbly" 2>/dev/null |
+          sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+cat >"$root/DEBIAN/control" <<EOF
+Package: pimbly
+Version: $version
+Architecture: $arch
+Maintainer: $maintainer
+Installed-Size: $size
+Depends: $depends
+Section: games
+Priority: optional
+Description: puzzle game of faces that flip with their neighbours
+ Clicking a face flips it and its neighbours above, below, left and right.
+ Knock every face out in as few clicks as you can. Every board is made so
+ that its shortest solution takes exactly the number of steps you chose, on
+ boards of three to five faces a side; a hint plays the next move of a
+ shortest solution, and the game rates your result when the board is
+ cleared.
+ .
+ It is played with the mouse, a touch screen or the keyboard alone, in a
+ window or full screen.
+EOF
+(cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$root/DEBIAN/md5sums"
+
+# Modes and dates as a package has them, whatever the umask and the clock.
+find "$root" -type d -exec chmod 0755 {} +
+find "$root" -type f -exec chmod 0644 {} +
+chmod 0755 "$root/usr/games/pimbly"
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+rm -f "$package"
+dpkg-deb --root-owner-group -Zxz --build "$root" "$package" >/dev/null
+echo "$package"
