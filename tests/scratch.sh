@@ -19,6 +19,9 @@ base=${TMPDIR:-/tmp}
 mkdir -p "$base"
 root=$(mktemp -d "$base/test.XXXXXX") || exit 1
 mkdir "$root/home" "$root/config" "$root/tmp"
+# Tests that drop to another user (nobody) must reach their scratch files,
+# as they would under /tmp.
+chmod 755 "$root" && chmod 1777 "$root/tmp"
 HOME=$root/home XDG_CONFIG_HOME=$root/config TMPDIR=$root/tmp "$@"
 status=$?
 if [ -n "${PIMBLY_KEEP_SCRATCH-}" ]; then

@@ -57,6 +57,25 @@ TEST(Record, SeedLines)
     Script_Clear();
 }
 
+// The head names the file for the replay; a long path must not crowd out
+// the seed line after it.
+TEST(Record, ALongPathKeepsTheSeedLine)
+{
+    ScratchDir dir;
+    fs::path deep = dir.path;
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(40, char('a' + i));
+    fs::create_directories(deep);
+    PlatformOptions opts;
+    opts.headless = true;
+    ASSERT_EQ(I_Init(opts), 0);
+    std::string path = (deep / "rec.txt").string();
+    ASSERT_TRUE(Record_Open(path, 77));
+    Record_Close();
+    std::string text = ReadFile(deep / "rec.txt");
+    EXPECT_NE(text.find("#   pimbly --script " + path + "\nseed 77\n"), std::string::npos) << text;
+}
+
 // Headless stands in for the window: the recorder writes what reaches the
 // platform, with the program time between as `wait` lines.
 TEST(Record, WritesTheInputWithItsTimes)

@@ -104,12 +104,10 @@ bool Record_Open(const std::string &path, unsigned seed)
     plainFile = fstat(out, &info) == 0 && S_ISREG(info.st_mode);
     written = 0;
     lastAt = 0;
-    char head[160];
-    std::snprintf(head, sizeof head,
-                  "# Pimbly session, recorded with --record. Replay it with\n"
-                  "#   pimbly --script %s\n"
-                  "seed %u\n",
-                  path.c_str(), seed);
+    // Built whole, whatever the length of the path: the seed line must be there.
+    std::string head = "# Pimbly session, recorded with --record. Replay it with\n"
+                       "#   pimbly --script " + path + "\n"
+                       "seed " + std::to_string(seed) + "\n";
     return Put(head) || !failed;
 }
 
