@@ -10,6 +10,8 @@ tmp=$(mktemp -d)
 trap 'chmod -R u+rwx "$tmp"; rm -rf "$tmp"' EXIT
 home="$tmp/home"
 mkdir "$home" "$tmp/logs" "$tmp/tmp"
+# Tests that drop to nobody must reach their scratch files, as under /tmp.
+chmod 755 "$tmp" && chmod 1777 "$tmp/tmp"
 failures=0
 
 jobs=${CTEST_PARALLEL_LEVEL:-4}

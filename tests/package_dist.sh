@@ -8,6 +8,8 @@ source_dir=$1
 git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
   { echo "SKIP: $source_dir is not a git checkout"; exit 77; }
 tmp=$(mktemp -d)
+# The unpacked tree's tests drop to nobody in places: it must reach them.
+chmod 755 "$tmp"
 trap 'chmod -R u+rwx "$tmp"; rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
