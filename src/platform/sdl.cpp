@@ -211,10 +211,7 @@ SDL_Point ToPixels(int wx, int wy)
     int ww, wh, ow, oh;
     SDL_GetWindowSize(window, &ww, &wh);
     OutputSize(&ow, &oh);
-    if (ww <= 0 || wh <= 0 || (ww == ow && wh == oh))
-        return SDL_Point{wx, wy};
-    // The middle of the coordinate's square of pixels.
-    return SDL_Point{int((2LL * wx + 1) * ow / (2LL * ww)), int((2LL * wy + 1) * oh / (2LL * wh))};
+    return SDL_Point{View_ToPixels(wx, ww, ow), View_ToPixels(wy, wh, oh)};
 }
 
 SDL_Point ToWindow(int px, int py)
@@ -222,9 +219,7 @@ SDL_Point ToWindow(int px, int py)
     int ww, wh, ow, oh;
     SDL_GetWindowSize(window, &ww, &wh);
     OutputSize(&ow, &oh);
-    if (ow <= 0 || oh <= 0 || (ww == ow && wh == oh))
-        return SDL_Point{px, py};
-    return SDL_Point{int(1LL * px * ww / ow), int(1LL * py * wh / oh)};
+    return SDL_Point{View_ToPoints(px, ow, ww), View_ToPoints(py, oh, wh)};
 }
 
 // Output pixels per window coordinate.
@@ -507,7 +502,7 @@ void Release(bool warp)
     int x, y;
     Mouse_Peek(&x, &y);
     SDL_Rect r = FrameRect();
-    SDL_Point p = ToWindow(r.x + (2 * x + 1) * r.w / (2 * SCREENWIDTH), r.y + (2 * y + 1) * r.h / (2 * SCREENHEIGHT));
+    SDL_Point p = ToWindow(View_OutputPixel(x, r.x, r.w, SCREENWIDTH), View_OutputPixel(y, r.y, r.h, SCREENHEIGHT));
     SDL_WarpMouseInWindow(window, p.x, p.y);
 }
 
@@ -518,9 +513,7 @@ void FollowCursor(int wx, int wy)
     if (r.w <= 0 || r.h <= 0)
         return;
     SDL_Point p = ToPixels(wx, wy);
-    int x = (p.x - r.x) * SCREENWIDTH / r.w;
-    int y = (p.y - r.y) * SCREENHEIGHT / r.h;
-    I_InjectMouseMove(std::clamp(x, 0, SCREENWIDTH - 1), std::clamp(y, 0, SCREENHEIGHT - 1));
+    I_InjectMouseMove(View_ScreenPixel(p.x, r.x, r.w, SCREENWIDTH), View_ScreenPixel(p.y, r.y, r.h, SCREENHEIGHT));
 }
 
 void LetGo()

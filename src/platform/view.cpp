@@ -37,6 +37,32 @@ const char *View_ScaleName(Scale scale)
     return "";
 }
 
+int View_ToPixels(int v, int points, int pixels)
+{
+    if (points <= 0 || points == pixels)
+        return v;
+    long long twice = (2LL * v + 1) * pixels;
+    long long d = 2LL * points;
+    return int(twice >= 0 ? twice / d : -((-twice + d - 1) / d));  // rounded down, also left of the window
+}
+
+int View_ToPoints(int v, int pixels, int points)
+{
+    if (pixels <= 0 || points == pixels)
+        return v;
+    long long n = 1LL * v * points;
+    return int(n >= 0 ? n / pixels : -((-n + pixels - 1) / pixels));
+}
+
+int View_ScreenPixel(int p, int at, int length, int from)
+{
+    if (length <= 0)
+        return 0;
+    return std::clamp((p - at) * from / length, 0, from - 1);
+}
+
+int View_OutputPixel(int s, int at, int length, int from) { return at + (2 * s + 1) * length / (2 * from); }
+
 void View_MakeAxis(ViewAxis *axis, int from, int to, bool sharp)
 {
     sharp = sharp && to > from;

@@ -22,6 +22,19 @@ ViewRect View_Frame(Scale scale, int w, int h);
 // The mode's name as the window says it ("4:3 sharp").
 const char *View_ScaleName(Scale scale);
 
+// The mouse's window coordinates and the output's pixels, on one axis of
+// `points` coordinates shown with `pixels` pixels (more pixels than
+// coordinates on a high-DPI desktop): coordinate v as the pixel in its
+// middle, and pixel v as the coordinate it lies in.
+int View_ToPixels(int v, int points, int pixels);
+int View_ToPoints(int v, int pixels, int points);
+// On one axis of a frame that starts at output pixel `at` and is `length`
+// long, showing `from` screen pixels: the screen pixel under output pixel
+// p (clamped to the screen), and the output pixel in the middle of screen
+// pixel s.
+int View_ScreenPixel(int p, int at, int length, int from);
+int View_OutputPixel(int s, int at, int length, int from);
+
 // One axis of the scaled picture: for each output pixel the source pixel
 // it starts in and that pixel's share of it (0..256); the rest, if any, is
 // the next source pixel's.
