@@ -73,7 +73,7 @@ void View_MakeAxis(ViewAxis *axis, int from, int to, bool sharp)
     axis->sharp = sharp;
     axis->first.assign(std::size_t(std::max(to, 0)), 0);
     axis->share.assign(std::size_t(std::max(to, 0)), 256);
-    bool pure = true;
+    axis->mixed.clear();
     // Lengths in 1/to of a source pixel: output pixel i spans
     // [i * from, (i + 1) * from), source pixel s spans [s * to, (s + 1) * to).
     for (int i = 0; i < to; ++i) {
@@ -84,13 +84,13 @@ void View_MakeAxis(ViewAxis *axis, int from, int to, bool sharp)
             long long cover = (long long)(s + 1) * to - start;  // of s, inside this output pixel
             if (cover < from) {
                 share = unsigned((cover * 512 + from) / (2LL * from));
-                pure = false;
+                axis->mixed.push_back(i);
             }
         }
         axis->first[std::size_t(i)] = s;
         axis->share[std::size_t(i)] = uint16_t(share);
     }
-    axis->whole = pure && from > 0 && to % from == 0 ? to / from : 0;
+    axis->whole = axis->mixed.empty() && from > 0 && to % from == 0 ? to / from : 0;
 }
 
 void View_Set(ViewScaler *s, Scale scale, int w, int h)
@@ -116,18 +116,45 @@ void Reach(const ViewAxis &axis, int a, int b, int *lo, int *hi)
     *hi = int(std::upper_bound(f.begin(), f.end(), b) - f.begin()) - 1;
 }
 
+// Source pixels s0..s1, each k output pixels wide. A fixed k lets the
+// compiler write each run as plain stores.
+template <int K>
+void Runs(const uint8_t *src, const uint32_t *lut, int s0, int s1, uint32_t *out)
+{
+    for (int sx = s0; sx <= s1; ++sx) {
+        uint32_t c = lut[src[sx]];
+        for (int j = 0; j < K; ++j)
+            out[sx * K + j] = c;
+    }
+}
+
 // Source row `row` across output columns x0..x1.
 void ExpandRow(const ViewAxis &axis, const uint8_t *src, const uint32_t *lut, int x0, int x1, uint32_t *out)
 {
     if (int k = axis.whole) {  // x0 and x1 start and end a source pixel's run
-        for (int sx = x0 / k; sx <= x1 / k; ++sx)
-            std::fill_n(out + sx * k, k, lut[src[sx]]);
-        return;
+        int s0 = x0 / k, s1 = x1 / k;
+        switch (k) {
+        case 1: Runs<1>(src, lut, s0, s1, out); return;
+        case 2: Runs<2>(src, lut, s0, s1, out); return;
+        case 3: Runs<3>(src, lut, s0, s1, out); return;
+        case 4: Runs<4>(src, lut, s0, s1, out); return;
+        case 5: Runs<5>(src, lut, s0, s1, out); return;
+        case 6: Runs<6>(src, lut, s0, s1, out); return;
+        default:
+            for (int sx = s0; sx <= s1; ++sx)
+                std::fill_n(out + sx * k, k, lut[src[sx]]);
+            return;
+        }
     }
-    for (int x = x0; x <= x1; ++x) {
-        const uint8_t *p = src + axis.first[std::size_t(x)];
-        unsigned share = axis.share[std::size_t(x)];
-        out[x] = share == 256 ? lut[p[0]] : View_Mix(lut[p[0]], lut[p[1]], share);
+    // Each output pixel its first source pixel's colour, then the few
+    // where two meet blended.
+    const int *first = axis.first.data();
+    for (int x = x0; x <= x1; ++x)
+        out[x] = lut[src[first[x]]];
+    const std::vector<int> &mixed = axis.mixed;
+    for (auto i = std::lower_bound(mixed.begin(), mixed.end(), x0); i != mixed.end() && *i <= x1; ++i) {
+        const uint8_t *p = src + first[*i];
+        out[*i] = View_Mix(lut[p[0]], lut[p[1]], axis.share[std::size_t(*i)]);
     }
 }
 
@@ -155,7 +182,6 @@ ViewRect View_Draw(ViewScaler *s, const uint8_t *screen, const uint32_t lut[256]
     std::size_t bytes = std::size_t(x1 - x0 + 1) * 4;
     for (int y = y0; y <= y1; ++y) {
         uint8_t *row = pixels + std::ptrdiff_t(y) * pitch;
-        uint32_t *out = reinterpret_cast<uint32_t *>(row);
         int sy = s->y.first[std::size_t(y)];
         unsigned share = s->y.share[std::size_t(y)];
         if (share == 256) {
@@ -164,10 +190,14 @@ ViewRect View_Draw(ViewScaler *s, const uint8_t *screen, const uint32_t lut[256]
                                               : reinterpret_cast<const uint8_t *>(Expanded(s, screen, lut, sy, x0, x1) + x0);
             std::memcpy(row + x0 * 4, from, bytes);
         } else {
-            const uint32_t *a = Expanded(s, screen, lut, sy, x0, x1);
-            const uint32_t *b = Expanded(s, screen, lut, sy + 1, x0, x1);
-            for (int x = x0; x <= x1; ++x)
-                out[x] = View_Mix(a[x], b[x], share);
+            // Byte by byte, as View_Mix does it, so the compiler can do
+            // many components at once.
+            const uint8_t *a = reinterpret_cast<const uint8_t *>(Expanded(s, screen, lut, sy, x0, x1) + x0);
+            const uint8_t *b = reinterpret_cast<const uint8_t *>(Expanded(s, screen, lut, sy + 1, x0, x1) + x0);
+            uint8_t *o = row + x0 * 4;
+            unsigned rest = 256 - share;
+            for (std::size_t i = 0; i < bytes; ++i)
+                o[i] = uint8_t((a[i] * share + b[i] * rest + 128) >> 8);
         }
     }
     return ViewRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};

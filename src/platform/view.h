@@ -43,6 +43,7 @@ struct ViewAxis {
     bool sharp = false;
     std::vector<int> first;
     std::vector<uint16_t> share;
+    std::vector<int> mixed;  // the output pixels that mix two, in order
     int whole = 0;  // to / from when every output pixel is one source pixel's alone and repeated evenly
 };
 // Makes `axis` map `from` source pixels onto `to` output pixels. Sharp:
