@@ -653,7 +653,6 @@ bool OpenWindow()
         SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
         return false;
     }
-    scale = I_Options().scale;
     fullscreen = I_Options().fullscreen;
     sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
     int k = DesktopScale();
@@ -735,9 +734,11 @@ int SetVideoMode(int mode)
 
 long Now() { return recording ? programMs : Pacer_RealMs(); }
 
-// Program time 0 is now; --record counts it as headless does.
+// Program time 0 is now; --record counts it as headless does. The
+// picture's mode lasts for the run, also if the window is opened again.
 void Start(const PlatformOptions &opts)
 {
+    scale = opts.scale;
     recording = !opts.record.empty();
     programMs = 0;
     recordOrigin = Pacer_RealMs();
