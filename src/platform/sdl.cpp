@@ -643,12 +643,15 @@ bool OpenWindow()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the pump paces the frames
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");  // an idle pump must find nothing
-    // The window's surface straight to the display server (shared memory on
-    // X11), not through a GL texture that software GL would draw.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     videoStarted = true;
+    // On X11 the window's surface goes straight to the display server
+    // (shared memory), not through a GL texture that software GL would
+    // draw. Wayland has no such surface: there SDL's texture is the only
+    // way to one (read when the surface is first asked for).
+    if (const char *driver = SDL_GetCurrentVideoDriver(); driver && !std::strcmp(driver, "x11"))
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
         SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
         return false;
