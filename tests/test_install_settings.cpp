@@ -24,7 +24,7 @@ TEST(InstallCommandLine, HelpAndVersionAnswerAndEndWith0)
         EXPECT_EQ(r.err, "") << flag;
         EXPECT_EQ(r.out.rfind("usage: pimbly", 0), 0u) << r.out;
         for (const char *line : {"-h, --help", "-v, --version", "--fullscreen", "--settings DIR", "--headless",
-                                 "--script FILE", "--seed N", "--no-mouse", "$XDG_CONFIG_HOME/pimbly",
+                                 "--script FILE", "--seed N", "--no-mouse", "--scale MODE", "$XDG_CONFIG_HOME/pimbly",
                                  "~/.config/pimbly", "F9", "F11, Alt+Enter", "F12", "Ctrl+F10", "Exit status",
                                  "  2  a bad command line"})
             EXPECT_TRUE(Has(r.out, line)) << flag << " lacks " << line;

@@ -368,6 +368,13 @@ TEST(PlatformArgs, GoodCommandLines)
     EXPECT_EQ(o.settingsDir, "my dir");
     EXPECT_FALSE(o.headless);
     EXPECT_FALSE(o.answered);
+    EXPECT_EQ(o.scale, Scale::Sharp);
+
+    for (auto [name, scale] : {std::pair{"sharp", Scale::Sharp}, std::pair{"nearest", Scale::Nearest},
+                               std::pair{"square", Scale::Square}}) {
+        ASSERT_EQ(ParseArgs({"--scale", name}, &o), 0) << name;
+        EXPECT_EQ(o.scale, scale) << name;
+    }
 }
 
 TEST(PlatformArgs, BadCommandLinesEndWithStatus2)
@@ -375,7 +382,8 @@ TEST(PlatformArgs, BadCommandLinesEndWithStatus2)
     const std::vector<std::vector<std::string>> bad = {
         {"--window"}, {"-help"}, {"extra"}, {"--script"}, {"--script", ""}, {"--seed"},
         {"--seed", "x"}, {"--seed", "-1"}, {"--seed", "12ab"}, {"--seed", "4294967296"},
-        {"--seed", ""}, {"--headless=1"},
+        {"--seed", ""}, {"--headless=1"}, {"--scale"}, {"--scale", "big"}, {"--scale", "Sharp"},
+        {"--scale=sharp"},
     };
     for (const auto &args : bad) {
         PlatformOptions o;

@@ -120,8 +120,8 @@ TEST_P(SdlDummy, ChangesInPartsShowWhereTheyAre)
     long before = Sdl_PresentCount();
     I_Delay(40);
     EXPECT_EQ(Sdl_PresentCount(), before + 1);
-    auto at = [&](int x, int y, int dx, int dy) {  // a window pixel inside screen pixel (x, y)
-        return ShownAt(x * scale + dx, (y * h + 199) / 200 + dy);
+    auto at = [&](int x, int y, int dx, int dy) {  // a window pixel inside screen pixel (x, y), mid-height
+        return ShownAt(x * scale + dx, (2 * y + 1) * h / 400 + dy);
     };
     for (const Spot &p : spots) {
         EXPECT_EQ(at(p.x, p.y, 0, 0), 0xFF0000u) << p.x << "," << p.y;
@@ -132,31 +132,52 @@ TEST_P(SdlDummy, ChangesInPartsShowWhereTheyAre)
     EXPECT_EQ(at(160, 100, 0, 0), 0x0000FFu);
 }
 
+void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0, SDL_Keycode sym = 0);
+
+// 4:3 fills the window's width or height; square pixels keep a whole scale.
 TEST_P(SdlDummy, ResizedWindowShowsTheLargestFrameThatFits)
 {
     std::fill(I_Screen, I_Screen + SCREENBYTES, 1);
     I_SetPaletteEntry(1, 63, 0, 0);
     struct Case {
+        int f9;  // presses from 4:3 sharp: 1 nearest, 2 square pixels
         int w, h;
         SDL_Rect frame;  // where page 0 should be
     };
     const Case cases[] = {
-        {1000, 800, {20, 40, 960, 720}},  // whole scale 3, centred
-        {700, 700, {30, 110, 640, 480}},  // 2
-        {200, 300, {0, 75, 200, 150}},    // below one: fitted, 4:3 kept
+        {0, 1000, 800, {0, 25, 1000, 750}},   // as wide as the window, centred
+        {0, 700, 400, {83, 0, 533, 400}},     // as high
+        {0, 200, 300, {0, 75, 200, 150}},     // below one pixel a pixel too
+        {1, 1000, 800, {0, 25, 1000, 750}},   // nearest: the same frame
+        {2, 1000, 800, {20, 100, 960, 600}},  // square: whole scale 3, centred
+        {2, 700, 700, {30, 150, 640, 400}},   // 2
+        {2, 200, 300, {0, 87, 200, 125}},     // below one: fitted, 320:200 kept
     };
     for (const Case &c : cases) {
+        for (int i = 0; i < c.f9; ++i) {
+            PushKey(SDL_SCANCODE_F9, true);
+            PushKey(SDL_SCANCODE_F9, false);
+            I_Pump();
+        }
         SDL_SetWindowSize(Window(), c.w, c.h);
         I_Delay(40);
         const SDL_Rect &f = c.frame;
-        std::string where = std::to_string(c.w) + "x" + std::to_string(c.h);
+        std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " after F9 x" + std::to_string(c.f9);
         EXPECT_EQ(ShownAt(f.x, f.y), 0xFF0000u) << where;
         EXPECT_EQ(ShownAt(f.x + f.w - 1, f.y + f.h - 1), 0xFF0000u) << where;
-        if (f.x > 0) {
+        if (f.x > 0) {  // black beside
             EXPECT_EQ(ShownAt(f.x - 1, f.y), 0u) << where;
+            EXPECT_EQ(ShownAt(f.x + f.w, f.y + f.h - 1), 0u) << where;
         }
-        EXPECT_EQ(ShownAt(f.x, f.y - 1), 0u) << where;  // every case has a band above
-        EXPECT_EQ(ShownAt(f.x + f.w - 1, f.y + f.h), 0u) << where;  // and below
+        if (f.y > 0) {  // above and below
+            EXPECT_EQ(ShownAt(f.x, f.y - 1), 0u) << where;
+            EXPECT_EQ(ShownAt(f.x + f.w - 1, f.y + f.h), 0u) << where;
+        }
+        for (int i = c.f9; i % 3; ++i) {  // back to 4:3 sharp
+            PushKey(SDL_SCANCODE_F9, true);
+            PushKey(SDL_SCANCODE_F9, false);
+            I_Pump();
+        }
     }
 }
 
@@ -164,7 +185,7 @@ std::vector<uint8_t> bytes;
 void Record(uint8_t b) { bytes.push_back(b); }
 
 // `sym`: the layout's symbol on the key (0: whatever SDL's own layout says).
-void PushKey(SDL_Scancode sc, bool down, bool repeat = false, uint16_t mod = 0, SDL_Keycode sym = 0)
+void PushKey(SDL_Scancode sc, bool down, bool repeat, uint16_t mod, SDL_Keycode sym)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -222,8 +243,10 @@ TEST_P(SdlDummy, WindowKeysAreKept)
     I_SetKeyHandler(Record);
     int w0, h0;
     SDL_GetWindowSize(Window(), &w0, &h0);
-    PushKey(SDL_SCANCODE_F9, true);   // aspect off
-    PushKey(SDL_SCANCODE_F9, false);
+    for (int i = 0; i < 2; ++i) {  // 4:3 nearest, then square pixels
+        PushKey(SDL_SCANCODE_F9, true);
+        PushKey(SDL_SCANCODE_F9, false);
+    }
     I_Pump();
     int w, h;
     SDL_GetWindowSize(Window(), &w, &h);
@@ -259,26 +282,32 @@ TEST_P(SdlDummy, WindowKeysAreKept)
 
 void PushMouse(Uint32 type, int x, int y, int button = 0);
 
-// F9 toggles the shape and a second F9 gives back the size from before,
-// also for a size the player chose.
-TEST_P(SdlDummy, F9TwiceGivesBackTheSize)
+// F9 goes 4:3 sharp, 4:3 nearest, square pixels and round: the 4:3 modes
+// share a size, square pixels keep the width, and coming back to 4:3 gives
+// back the size from before, also one the player chose.
+TEST_P(SdlDummy, F9RoundTheModesGivesBackTheSize)
 {
+    auto f9 = [] {
+        PushKey(SDL_SCANCODE_F9, true);
+        PushKey(SDL_SCANCODE_F9, false);
+        I_Pump();
+    };
     for (auto [w0, h0] : {std::pair{0, 0}, std::pair{1000, 750}, std::pair{900, 700}}) {
         if (w0) {
             SDL_SetWindowSize(Window(), w0, h0);
             I_Pump();
         }
         SDL_GetWindowSize(Window(), &w0, &h0);
-        PushKey(SDL_SCANCODE_F9, true);
-        PushKey(SDL_SCANCODE_F9, false);
-        I_Pump();
         int w, h;
+        f9();  // nearest
+        SDL_GetWindowSize(Window(), &w, &h);
+        EXPECT_EQ(w, w0);
+        EXPECT_EQ(h, h0) << "4:3 nearest keeps the size";
+        f9();  // square
         SDL_GetWindowSize(Window(), &w, &h);
         EXPECT_EQ(w, w0) << "the width stays";
         EXPECT_EQ(h, (w0 * 200 + 160) / 320) << "320:200";
-        PushKey(SDL_SCANCODE_F9, true);
-        PushKey(SDL_SCANCODE_F9, false);
-        I_Pump();
+        f9();  // sharp
         SDL_GetWindowSize(Window(), &w, &h);
         EXPECT_EQ(w, w0);
         EXPECT_EQ(h, h0);

@@ -19,7 +19,8 @@ struct Xvfb {
     pid_t pid = -1;
     std::string display;
 
-    bool Start()
+    // `screen`: width x height x depth of its one screen.
+    bool Start(const char *screen = "1280x1024x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -29,7 +30,7 @@ struct Xvfb {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             // -noreset: a keymap set by a client that has gone must stay.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen, "-nolisten",
                    "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }

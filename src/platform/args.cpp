@@ -16,7 +16,8 @@
 namespace {
 const char *const USAGE =
     "usage: pimbly [--fullscreen] [--settings DIR] [--record FILE] [--headless]\n"
-    "              [--script FILE] [--seed N] [--no-mouse] [--board ID | --daily]\n"
+    "              [--script FILE] [--seed N] [--no-mouse] [--scale MODE]\n"
+    "              [--board ID | --daily]\n"
     "       pimbly --help | --version\n";
 
 const char *const HELP =
@@ -28,6 +29,8 @@ const char *const HELP =
     "  -h, --help        print this help and end\n"
     "  -v, --version     print the version and end\n"
     "  --fullscreen      start in full screen\n"
+    "  --scale MODE      the window's picture: sharp (4:3, the default),\n"
+    "                    nearest (4:3, plain pixels) or square (no stretch)\n"
     "  --settings DIR    keep game.dat, mouse.dat and snapshots in DIR\n"
     "  --record FILE     write the window session to FILE as a script\n"
     "  --headless        run without a window, on a virtual clock\n"
@@ -50,7 +53,7 @@ const char *const HELP =
     "else in $XDG_CONFIG_HOME/pimbly (by default ~/.config/pimbly).\n"
     "\n"
     "Window keys:\n"
-    "  F9                4:3 stretch off and on\n"
+    "  F9                picture: 4:3 sharp, 4:3 nearest, square pixels\n"
     "  F11, Alt+Enter    full screen on and off\n"
     "  F12               snapshot pimbly-NNN.png in the settings directory\n"
     "  Ctrl+F10          give the mouse back (a click takes it again)\n"
@@ -84,6 +87,20 @@ bool ParseSeed(const char *text, unsigned *seed)
     *seed = unsigned(value);
     return true;
 }
+
+bool ParseScale(const char *text, Scale *scale)
+{
+    const struct {
+        const char *name;
+        Scale scale;
+    } names[] = {{"sharp", Scale::Sharp}, {"nearest", Scale::Nearest}, {"square", Scale::Square}};
+    for (const auto &n : names)
+        if (!std::strcmp(text, n.name)) {
+            *scale = n.scale;
+            return true;
+        }
+    return false;
+}
 }  // namespace
 
 int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
@@ -101,6 +118,11 @@ int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
             return 0;
         } else if (!std::strcmp(arg, "--fullscreen")) {
             opts.fullscreen = true;
+        } else if (!std::strcmp(arg, "--scale")) {
+            if (i + 1 >= argc)
+                return Refuse("missing mode after", arg);
+            if (!ParseScale(argv[++i], &opts.scale))
+                return Refuse("not a scale (sharp, nearest or square):", argv[i]);
         } else if (!std::strcmp(arg, "--settings")) {
             if (i + 1 >= argc || !*argv[i + 1])
                 return Refuse("missing directory after", arg);

@@ -15,6 +15,11 @@
 
 // ---- Start-up options (filled by main from the command line) -------------
 
+// How the window shows the 320x200 picture: stretched to 4:3 with sharp
+// scaling (every row the same height, the rows' edges blended) or with
+// nearest-neighbour, or unstretched with square pixels.
+enum class Scale { Sharp, Nearest, Square };
+
 struct PlatformOptions {
     bool headless = false;        // no window: virtual clock, scripted input
     std::string script;           // headless input script ("" = none)
@@ -23,6 +28,7 @@ struct PlatformOptions {
     bool noMouse = false;         // pretend no mouse driver is installed
     bool paced = false;           // headless: program time keeps to real time
     bool fullscreen = false;      // the window starts in full screen
+    Scale scale = Scale::Sharp;   // --scale: the window's picture at start
     std::string settingsDir;      // --settings DIR ("" = the usual choice)
     bool answered = false;        // --help or --version printed: end with 0
     std::string record;           // window: write the session as a script ("" = no)

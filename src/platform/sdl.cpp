@@ -3,8 +3,9 @@
 // relative mode.
 //
 // Keys the window keeps for itself (the game never sees them):
-//   F9           4:3 aspect correction off/on (on at start, as the
-//                original's monitors stretched 320x200)
+//   F9           the picture: 4:3 sharp, 4:3 nearest, square pixels, in
+//                turn (4:3 sharp at start unless --scale says otherwise:
+//                the original's monitors stretched 320x200 to 4:3)
 //   F11, Alt+Enter  fullscreen on/off
 //   F12          snapshot to pimbly-NNN.png, the first free number
 //   Ctrl+F10     releases the mouse
@@ -17,6 +18,9 @@
 // Letter and digit keys act by the character printed on them (the layout's
 // symbol), as the US key bearing it; every other key by its position.
 // When nothing is due the pump sleeps until the next clock tick or input.
+//
+// The window is high-DPI aware: it draws at the output's real pixel size,
+// and the mouse's window coordinates are turned into those pixels.
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,10 +33,11 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/view.h"
 
 namespace {
-const char *const TITLE = "Pimbly";
 // Plain ASCII: window managers without a UTF-8 locale mangle anything else.
+const char *const TITLE = "Pimbly";
 const char *const HELD_HINT = " - Ctrl+F10 releases the mouse";
 constexpr long PRESENT_EVERY_MS = 16;
 constexpr long POLL_EVERY_MS = 4;  // how often a busy pump asks for new events
@@ -49,9 +54,11 @@ long recordOrigin = 0;  // real time at which program time 0 began
 SDL_Window *window = nullptr;
 SDL_Renderer *renderer = nullptr;
 SDL_Texture *texture = nullptr;
+SDL_Texture *prescaled = nullptr;  // the renderer's sharp mode: page 0 at a whole scale
 bool videoStarted = false;
 
-bool aspect = true;      // 320x200 shown as 4:3
+Scale scale = Scale::Sharp;
+ViewScaler scaler;       // the surface's: page 0 to the frame's size
 bool fullscreen = false;
 bool held = false;       // relative mouse mode
 long lastCheck = -PRESENT_EVERY_MS;
@@ -188,29 +195,46 @@ void OutputSize(int *w, int *h)
     }
 }
 
-// Where page 0 goes in the window: the largest integer scale that fits,
-// centred; a window smaller than one pixel a pixel gets a fractional fit.
+// Where page 0 goes in the output, in its pixels.
 SDL_Rect FrameRect()
 {
     int w, h;
     OutputSize(&w, &h);
-    int fh = aspect ? 240 : SCREENHEIGHT;
-    int scale = std::min(w / SCREENWIDTH, h / fh);
-    SDL_Rect r;
-    if (scale >= 1) {
-        r.w = SCREENWIDTH * scale;
-        r.h = fh * scale;
-    } else if (w * fh < h * SCREENWIDTH) {
-        r.w = w;
-        r.h = std::max(1, w * fh / SCREENWIDTH);
-    } else {
-        r.h = h;
-        r.w = std::max(1, h * SCREENWIDTH / fh);
-    }
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
+    ViewRect v = View_Frame(scale, w, h);
+    return SDL_Rect{v.x, v.y, v.w, v.h};
 }
+
+bool Stretched() { return scale != Scale::Square; }
+
+// The mouse's window coordinates to output pixels and back: the same
+// unless the desktop scales the window (high DPI).
+SDL_Point ToPixels(int wx, int wy)
+{
+    int ww, wh, ow, oh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    OutputSize(&ow, &oh);
+    return SDL_Point{View_ToPixels(wx, ww, ow), View_ToPixels(wy, wh, oh)};
+}
+
+SDL_Point ToWindow(int px, int py)
+{
+    int ww, wh, ow, oh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    OutputSize(&ow, &oh);
+    return SDL_Point{View_ToPoints(px, ow, ww), View_ToPoints(py, oh, wh)};
+}
+
+// Output pixels per window coordinate.
+void PixelRatio(double *x, double *y)
+{
+    int ww, wh, ow, oh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    OutputSize(&ow, &oh);
+    *x = ww > 0 && ow > 0 ? double(ow) / ww : 1.0;
+    *y = wh > 0 && oh > 0 ? double(oh) / wh : 1.0;
+}
+
+void ShowTitle();
 
 // Largest scale whose window fits the desktop's usable area.
 int DesktopScale()
@@ -224,7 +248,7 @@ int DesktopScale()
         usable.w -= left + right;
         usable.h -= top + bottom;
     }
-    int fh = aspect ? 240 : SCREENHEIGHT;
+    int fh = Stretched() ? 240 : SCREENHEIGHT;
     return std::max(1, std::min(usable.w / SCREENWIDTH, usable.h / fh));
 }
 
@@ -232,20 +256,20 @@ void FitWindow()
 {
     if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED))
         return;
-    int scale = DesktopScale();
-    SDL_SetWindowSize(window, SCREENWIDTH * scale, (aspect ? 240 : SCREENHEIGHT) * scale);
+    int k = DesktopScale();
+    SDL_SetWindowSize(window, SCREENWIDTH * k, (Stretched() ? 240 : SCREENHEIGHT) * k);
 }
 
-// F9: the same width at the other shape; a second F9 gives back the size
-// from before the first, unless the window was resized in between.
-void ToggleAspect()
+// The picture changed shape: the same width at the new shape; the change
+// back gives back the size from before, unless the window was resized in
+// between.
+void Reshape()
 {
-    aspect = !aspect;
     if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED))
         return;
     int w, h;
     SDL_GetWindowSize(window, &w, &h);
-    int fh = aspect ? 240 : SCREENHEIGHT;
+    int fh = Stretched() ? 240 : SCREENHEIGHT;
     int nw = w, nh = (w * fh + SCREENWIDTH / 2) / SCREENWIDTH;
     if (w == sizeSet[0] && h == sizeSet[1] && sizeBefore[0] > 0) {
         nw = sizeBefore[0];
@@ -266,6 +290,18 @@ void ToggleAspect()
     SDL_SetWindowSize(window, nw, nh);
 }
 
+// F9: 4:3 sharp, 4:3 nearest, square pixels, and round again.
+void CycleScale()
+{
+    Scale next = scale == Scale::Sharp ? Scale::Nearest : scale == Scale::Nearest ? Scale::Square : Scale::Sharp;
+    bool reshape = (next == Scale::Square) != (scale == Scale::Square);
+    scale = next;
+    if (reshape)
+        Reshape();
+    ShowTitle();
+    std::fprintf(stderr, "pimbly: picture %s\n", View_ScaleName(scale));
+}
+
 // Page 0 through a palette already in the target's pixel format.
 void ConvertRows(const uint32_t *lut, uint8_t *pixels, int pitch)
 {
@@ -277,7 +313,25 @@ void ConvertRows(const uint32_t *lut, uint8_t *pixels, int pitch)
     }
 }
 
-// With a GPU: upload 320x200 and let it scale.
+// The sharp mode's first step on the renderer: a target texture at the
+// whole scale, drawn from with linear filtering. False when none can be had.
+bool Prescaled(int w, int h)
+{
+    int pw = 0, ph = 0;
+    if (prescaled && SDL_QueryTexture(prescaled, nullptr, nullptr, &pw, &ph) == 0 && pw == w && ph == h)
+        return true;
+    if (prescaled)
+        SDL_DestroyTexture(prescaled);
+    prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (prescaled && SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear) != 0) {
+        SDL_DestroyTexture(prescaled);
+        prescaled = nullptr;
+    }
+    return prescaled != nullptr;
+}
+
+// With a GPU: upload 320x200 and let it scale. Sharp: nearest-neighbour to
+// the largest whole scale that fits, then linear to the frame.
 void PresentByRenderer(const uint32_t *lut)
 {
     void *pixels = nullptr;
@@ -286,10 +340,19 @@ void PresentByRenderer(const uint32_t *lut)
         ConvertRows(lut, static_cast<uint8_t *>(pixels), pitch);
         SDL_UnlockTexture(texture);
     }
+    SDL_Rect dst = FrameRect();
+    SDL_Texture *shown = texture;
+    int kx = dst.w / SCREENWIDTH, ky = dst.h / SCREENHEIGHT;
+    bool whole = kx * SCREENWIDTH == dst.w && ky * SCREENHEIGHT == dst.h;
+    if (scale == Scale::Sharp && kx >= 1 && ky >= 1 && !whole && Prescaled(kx * SCREENWIDTH, ky * SCREENHEIGHT)
+        && SDL_SetRenderTarget(renderer, prescaled) == 0) {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        shown = prescaled;
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_Rect dst = FrameRect();
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderCopy(renderer, shown, nullptr, &dst);
     SDL_RenderPresent(renderer);
 }
 
@@ -320,53 +383,9 @@ void BlitScaledBySdl(SDL_Surface *s, const SDL_Rect &r)
     SDL_BlitScaled(frame, nullptr, s, &dst);
 }
 
-// One target row from source row `src`, `width` pixels wide.
-void ScaleRow(const uint32_t *lut, const uint8_t *src, uint32_t *row, int width)
-{
-    int scale = width / SCREENWIDTH;
-    if (scale * SCREENWIDTH == width) {  // the usual case: whole pixels
-        for (int x = 0; x < SCREENWIDTH; ++x, row += scale)
-            std::fill_n(row, scale, lut[src[x]]);
-        return;
-    }
-    for (int x = 0; x < width; ++x)
-        row[x] = lut[src[x * SCREENWIDTH / width]];
-}
-
-// Draws one band at a whole scale into frame `r` of the surface; returns
-// the window pixels it covers.
-SDL_Rect DrawBand(SDL_Surface *s, const SDL_Rect &r, int scale, const uint32_t *lut, const Band &band)
-{
-    int width = (band.x1 - band.x0 + 1) * scale;
-    uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + (r.x + band.x0 * scale) * 4;
-    int top = -1, bottom = -1, lastRow = -1;
-    for (int y = band.y0 * r.h / SCREENHEIGHT; y < r.h; ++y) {
-        int sy = y * SCREENHEIGHT / r.h;
-        if (sy > band.y1)
-            break;
-        if (sy < band.y0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        uint8_t *row = base + y * s->pitch;
-        if (sy == lastRow) {
-            std::memcpy(row, row - s->pitch, std::size_t(width) * 4);
-        } else {
-            uint32_t *out = reinterpret_cast<uint32_t *>(row);
-            const uint8_t *src = I_Screen + sy * SCREENWIDTH;
-            for (int x = band.x0; x <= band.x1; ++x, out += scale)
-                std::fill_n(out, scale, lut[src[x]]);
-            lastRow = sy;
-        }
-    }
-    return SDL_Rect{r.x + band.x0 * scale, r.y + top, width, bottom - top + 1};
-}
-
-// Without one: scale straight into the window's surface, each source row
-// expanded once and repeated by copying. With only page 0 changed (the
-// palette and the window as before) and whole pixels, only the changed
-// parts are drawn and sent, a band for each strip of rows: an idle
+// Without one: our own scaler straight into the window's surface. With
+// only page 0 changed (the palette and the window as before), only the
+// changed parts are drawn and sent, a band for each strip of rows: an idle
 // screen's small changes (the main menu's board) stay cheap.
 void PresentBySurface(const uint8_t *pal, bool whole)
 {
@@ -375,18 +394,25 @@ void PresentBySurface(const uint8_t *pal, bool whole)
     if (!s)
         return;
     SDL_Rect r = FrameRect();
-    int scale = r.w / SCREENWIDTH;
-    if (!whole && Plain32(s->format) && scale * SCREENWIDTH == r.w && r.h >= SCREENHEIGHT) {
-        uint32_t lut[256];
+    bool plain = Plain32(s->format);
+    uint32_t lut[256];
+    if (plain) {
+        View_Set(&scaler, scale, r.w, r.h);
         MapPalette(s->format, pal, lut);
+    }
+    if (!whole && plain) {
         if (SDL_MUSTLOCK(s))
             SDL_LockSurface(s);
+        uint8_t *frame = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + r.x * 4;
         SDL_Rect rects[SCREENHEIGHT / STRIP_ROWS];
         int count = 0;
         for (int y = 0; y < SCREENHEIGHT; y += STRIP_ROWS) {
             Band band;
-            if (Frame_ChangedBand(y, y + STRIP_ROWS - 1, &band))
-                rects[count++] = DrawBand(s, r, scale, lut, band);
+            if (!Frame_ChangedBand(y, y + STRIP_ROWS - 1, &band))
+                continue;
+            ViewRect d = View_Draw(&scaler, I_Screen, lut, frame, s->pitch, band);
+            if (d.w > 0 && d.h > 0)
+                rects[count++] = SDL_Rect{r.x + d.x, r.y + d.y, d.w, d.h};
         }
         if (SDL_MUSTLOCK(s))
             SDL_UnlockSurface(s);
@@ -402,27 +428,15 @@ void PresentBySurface(const uint8_t *pal, bool whole)
     for (const SDL_Rect &b : borders)
         if (b.w > 0 && b.h > 0)
             SDL_FillRect(s, &b, black);
-    if (!Plain32(s->format)) {
+    if (!plain) {
         BlitScaledBySdl(s, r);
         SDL_UpdateWindowSurface(window);
         return;
     }
-    uint32_t lut[256];
-    MapPalette(s->format, pal, lut);
     if (SDL_MUSTLOCK(s))
         SDL_LockSurface(s);
-    uint8_t *base = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + r.x * 4;
-    int lastRow = -1;
-    for (int y = 0; y < r.h; ++y) {
-        uint8_t *row = base + y * s->pitch;
-        int sy = y * SCREENHEIGHT / r.h;
-        if (sy == lastRow) {
-            std::memcpy(row, row - s->pitch, std::size_t(r.w) * 4);
-        } else {
-            ScaleRow(lut, I_Screen + sy * SCREENWIDTH, reinterpret_cast<uint32_t *>(row), r.w);
-            lastRow = sy;
-        }
-    }
+    uint8_t *frame = static_cast<uint8_t *>(s->pixels) + r.y * s->pitch + r.x * 4;
+    View_Draw(&scaler, I_Screen, lut, frame, s->pitch, Band{0, 0, SCREENWIDTH - 1, SCREENHEIGHT - 1});
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     SDL_UpdateWindowSurface(window);
@@ -462,8 +476,9 @@ long titleChanges = -1;  // the board changes the title shows
 long noteSince = -1;     // real time the title began to show a board note
 constexpr long NOTE_MS = 3000;
 
-// "Pimbly", the board the game names, a board just turned down, and how to
-// let go of a held mouse.
+// "Pimbly", the board the game names, a board just turned down, the
+// picture when it is not the usual sharp one, and how to let go of a held
+// mouse.
 void ShowTitle()
 {
     std::string title = TITLE;
@@ -471,6 +486,8 @@ void ShowTitle()
         title += " - " + I_BoardLabel();
     if (!I_BoardNote().empty())
         title += " - " + I_BoardNote();
+    if (scale != Scale::Sharp)
+        title = title + " - " + View_ScaleName(scale);
     if (held)
         title += HELD_HINT;
     SDL_SetWindowTitle(window, title.c_str());
@@ -540,18 +557,18 @@ void Release(bool warp)
     int x, y;
     Mouse_Peek(&x, &y);
     SDL_Rect r = FrameRect();
-    SDL_WarpMouseInWindow(window, r.x + (2 * x + 1) * r.w / (2 * SCREENWIDTH),
-                          r.y + (2 * y + 1) * r.h / (2 * SCREENHEIGHT));
+    SDL_Point p = ToWindow(View_OutputPixel(x, r.x, r.w, SCREENWIDTH), View_OutputPixel(y, r.y, r.h, SCREENHEIGHT));
+    SDL_WarpMouseInWindow(window, p.x, p.y);
 }
 
+// The cursor at window coordinates (wx, wy): the screen pixel under it.
 void FollowCursor(int wx, int wy)
 {
     SDL_Rect r = FrameRect();
     if (r.w <= 0 || r.h <= 0)
         return;
-    int x = (wx - r.x) * SCREENWIDTH / r.w;
-    int y = (wy - r.y) * SCREENHEIGHT / r.h;
-    I_InjectMouseMove(std::clamp(x, 0, SCREENWIDTH - 1), std::clamp(y, 0, SCREENHEIGHT - 1));
+    SDL_Point p = ToPixels(wx, wy);
+    I_InjectMouseMove(View_ScreenPixel(p.x, r.x, r.w, SCREENWIDTH), View_ScreenPixel(p.y, r.y, r.h, SCREENHEIGHT));
 }
 
 void LetGo()
@@ -573,7 +590,7 @@ bool WindowKey(const SDL_KeyboardEvent &key)
     if (!mine || key.type != SDL_KEYDOWN || key.repeat)
         return mine;
     if (sc == SDL_SCANCODE_F9) {
-        ToggleAspect();
+        CycleScale();
     } else if (sc == SDL_SCANCODE_F12) {
         Snapshot_WriteNext();
     } else if (sc == SDL_SCANCODE_F10) {
@@ -615,9 +632,12 @@ void HandleEvent(const SDL_Event &e)
     }
     case SDL_MOUSEMOTION:
         if (held) {
+            // The motion across the picture as the desktop shows it.
             SDL_Rect r = FrameRect();
-            Mouse_MoveBy(double(e.motion.xrel) * SCREENWIDTH / std::max(1, r.w),
-                         double(e.motion.yrel) * SCREENHEIGHT / std::max(1, r.h));
+            double px, py;
+            PixelRatio(&px, &py);
+            Mouse_MoveBy(double(e.motion.xrel) * px * SCREENWIDTH / std::max(1, r.w),
+                         double(e.motion.yrel) * py * SCREENHEIGHT / std::max(1, r.h));
         } else {
             FollowCursor(e.motion.x, e.motion.y);
         }
@@ -656,6 +676,9 @@ bool ShowsNothing(const char *driver)
 
 void CloseWindow()
 {
+    if (prescaled)
+        SDL_DestroyTexture(prescaled);
+    prescaled = nullptr;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -677,25 +700,31 @@ bool OpenWindow()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the pump paces the frames
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");  // an idle pump must find nothing
-    // The window's surface straight to the display server (shared memory on
-    // X11), not through a GL texture that software GL would draw.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     videoStarted = true;
+    // On X11 the window's surface goes straight to the display server
+    // (shared memory), not through a GL texture that software GL would
+    // draw. Wayland has no such surface: there SDL's texture is the only
+    // way to one (read when the surface is first asked for).
+    if (const char *driver = SDL_GetCurrentVideoDriver(); driver && !std::strcmp(driver, "x11"))
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
         SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
         return false;
     }
-    aspect = true;
     fullscreen = I_Options().fullscreen;
     sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
-    int scale = DesktopScale();
-    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * scale,
-                              (aspect ? 240 : SCREENHEIGHT) * scale,
-                              SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    int k = DesktopScale();
+    // High-DPI aware: the window is sized in the desktop's units and drawn
+    // at its real pixels, not blown up by the compositor.
+    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * k,
+                              (Stretched() ? 240 : SCREENHEIGHT) * k,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI
+                                  | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window)
         return false;
+    ShowTitle();
     // Our own scaler into the window's surface: a frame costs a fraction of
     // a millisecond and only changed frames are sent, where a GL renderer
     // without a GPU (software GL, a virtual display) spends several ms each.
@@ -766,9 +795,11 @@ int SetVideoMode(int mode)
 
 long Now() { return recording ? programMs : Pacer_RealMs(); }
 
-// Program time 0 is now; --record counts it as headless does.
+// Program time 0 is now; --record counts it as headless does. The
+// picture's mode lasts for the run, also if the window is opened again.
 void Start(const PlatformOptions &opts)
 {
+    scale = opts.scale;
     recording = !opts.record.empty();
     programMs = 0;
     recordOrigin = Pacer_RealMs();
