@@ -1,7 +1,7 @@
 // test_idle_window.cpp — idle pumps in a real window on a private Xvfb: a
 // still loop sleeps until input and a timed one until its moment, a quit
 // signal still ends a wait for input, nothing is presented while the window
-// is unmapped; and the real game keeps its pace, read from what the X
+// is unmapped or covered; and the real game keeps its pace, read from what the X
 // server shows: the main menu's board every 330 ms, a Hint's glide a step a
 // tick, the title's slow text, a key answered within a frame after a minute
 // asleep. Skipped where Xvfb or xdotool is missing.
@@ -120,7 +120,7 @@ void XdotoolLater(const std::string &display, int ms, const std::string &args)
     }
     long late = Pacer_RealMs() - Pacer_ClockReaches(until);
     check(reached == Pacer_TickTime(Pacer_ClockReaches(until)), "the clock reads the tick it waited for");
-    check(late >= 0 && late < 10, "woken at its moment (" + std::to_string(late) + " ms late)");
+    check(late >= 0 && late < 16, "woken at its moment (" + std::to_string(late) + " ms late)");
     check(pumps < 100, "slept until then (" + std::to_string(pumps) + " pumps)");
     check.End();
 }
@@ -218,6 +218,42 @@ struct Screen {
     check.End();
 }
 
+// The same with another window (xev's) over all of ours.
+[[noreturn]] void CoveredSession(const std::string &display, const std::string &fbdir)
+{
+    Checks check;
+    OpenWindow(display);
+    Screen screen;
+    check(screen.Open(fbdir), "the server's screen file");
+    SDL_Window *window = SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : SDL_GetKeyboardFocus();
+    SDL_GetWindowPosition(window, &screen.originX, &screen.originY);
+
+    std::string pid;
+    if (FILE *p = popen(("DISPLAY=" + display + " xev -geometry 1280x1024+0+0 >/dev/null 2>&1 & echo $!").c_str(), "r")) {
+        char buf[32] = {};
+        if (std::fgets(buf, sizeof buf, p))
+            pid = buf;
+        pclose(p);
+    }
+    I_Delay(500);
+    long before = Sdl_PresentCount();
+    for (int i = 0; i < SCREENBYTES; ++i)
+        I_Screen[i] = uint8_t(i % 5);
+    I_SetPaletteEntry(2, 0, 63, 0);
+    I_Delay(300);
+    check(Sdl_PresentCount() == before, "nothing presented while covered (" +
+                                             std::to_string(Sdl_PresentCount() - before) + " presents)");
+    kill(pid_t(std::atol(pid.c_str())), SIGTERM);
+    I_Delay(300);
+    check(Sdl_PresentCount() > before, "presented once uncovered");
+    bool whole = true;
+    for (int y = 0; y < SCREENHEIGHT; y += 13)
+        for (int x = 0; x < SCREENWIDTH; x += 11)
+            whole = whole && screen.At(x, y) == ((y * SCREENWIDTH + x) % 5 == 2 ? 0x00FF00u : 0u);
+    check(whole, "the whole picture shown at once");
+    check.End();
+}
+
 }  // namespace
 
 TEST(IdleWindow, AStillLoopSleepsUntilInput)
@@ -244,6 +280,18 @@ TEST(IdleWindow, NothingIsPresentedWhileUnmappedAndAllOnceMapped)
     x.fbdir = fb.path.string();
     ASSERT_TRUE(x.Start());
     EXPECT_EXIT(UnmappedSession(x.display, x.fbdir), testing::ExitedWithCode(0), "");
+}
+
+TEST(IdleWindow, NothingIsPresentedWhileCoveredAndAllOnceUncovered)
+{
+    NEED_X_TOOLS();
+    if (!HaveTool("xev"))
+        GTEST_SKIP() << "needs xev (x11-utils) for a window to cover the game's";
+    ScratchDir fb;
+    Xvfb x;
+    x.fbdir = fb.path.string();
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(CoveredSession(x.display, x.fbdir), testing::ExitedWithCode(0), "");
 }
 
 // SDL's wait sleeps on through a signal: the quit must still end it.

@@ -15,8 +15,8 @@
 // Letter and digit keys act by the character printed on them (the layout's
 // symbol), as the US key bearing it; every other key by its position.
 // When nothing is due the pump sleeps until input, or until the moment the
-// game's loop waits for. While the window is hidden or minimised nothing is
-// presented; it is drawn whole when it shows again.
+// game's loop waits for. While the window is hidden, minimised or (on X11)
+// fully covered nothing is presented; it is drawn whole when it shows again.
 #include <SDL.h>
 
 #include <semaphore.h>
@@ -35,6 +35,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/x11cover.h"
 
 namespace {
 const char *const TITLE = "Pimbly";
@@ -60,7 +61,8 @@ bool videoStarted = false;
 bool aspect = true;      // 320x200 shown as 4:3
 bool fullscreen = false;
 bool held = false;       // relative mouse mode
-bool unseen = false;     // hidden or minimised: presents wait until it shows
+bool covered = false;    // fully covered by other windows
+bool unseen = false;     // hidden, minimised or covered: presents wait until it shows
 long lastCheck = -PRESENT_EVERY_MS;
 long lastPresent = -PRESENT_EVERY_MS;
 long lastPoll = -POLL_EVERY_MS;  // when the display server was last asked for events
@@ -587,9 +589,18 @@ void HandleEvent(const SDL_Event &e)
             LetGo();
         // Unmapped or iconified: nobody sees a present. Back on the screen,
         // the whole picture is drawn (Frame_Forget) at the next one.
-        unseen = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+        unseen = covered || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         Frame_Forget();
         break;
+    case SDL_SYSWMEVENT: {
+        int now = X11_Covering(e);
+        if (now < 0 || bool(now) == covered)
+            break;
+        covered = now != 0;
+        unseen = covered || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+        Frame_Forget();
+        break;
+    }
     default:
         break;
     }
@@ -616,7 +627,7 @@ void CloseWindow()
     renderer = nullptr;
     window = nullptr;
     held = false;
-    unseen = false;
+    unseen = covered = false;
     if (videoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
@@ -663,6 +674,7 @@ bool OpenWindow()
     }
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
+    X11_WatchCovering(window);
     FitWindow();  // now that the borders are known
     Frame_Forget();
     presents = 0;
