@@ -1,8 +1,12 @@
-// bench_idle.cpp — what the real game costs while it waits: wake-ups a
-// second (voluntary plus involuntary context switches of all its threads)
-// and share of a core (on-CPU time from /proc/PID/task/*/schedstat), on the idle main menu and the game screen with
-// nothing moving. In a real window on a private Xvfb when it is installed
-// (keys through xdotool), otherwise on SDL's dummy driver (main menu only).
+// bench_idle.cpp — what the real game costs while it waits, screen by
+// screen: wake-ups a second (voluntary plus involuntary context switches of
+// all its threads), share of a core (on-CPU time from
+// /proc/PID/task/*/schedstat) and presents a second (its write calls: an
+// idle game writes to the display server only to present). In a real
+// window on a private Xvfb when it is installed (keys through xdotool),
+// otherwise on SDL's dummy driver (main menu only). PIMBLY_IDLE_BINARY
+// measures another build of the game; PIMBLY_IDLE_SECONDS sets how long
+// each screen is measured (10 s).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -17,32 +21,50 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "xvfb.h"
 
 namespace {
 namespace fs = std::filesystem;
 
+const char *Binary()
+{
+    const char *other = std::getenv("PIMBLY_IDLE_BINARY");
+    return other && *other ? other : PIMBLY_BINARY;
+}
 
-// The game copied into a scratch directory with sphere.dat only: without
-// intro.dat it goes straight to the main menu.
+double MeasureSeconds()
+{
+    const char *s = std::getenv("PIMBLY_IDLE_SECONDS");
+    double seconds = s ? std::atof(s) : 0;
+    return seconds > 0 ? seconds : 10.0;
+}
+
+// The game copied into a scratch directory with sphere.dat, and intro.dat
+// for the title screen (without it the game goes straight to the menu).
 struct Game {
     fs::path dir;
     pid_t pid = -1;
-    bool Start(const std::string &display)
+    bool Start(const std::string &display, bool title)
     {
         dir = fs::temp_directory_path() / ("pimbly-idle-" + std::to_string(getpid()));
         std::error_code ec;
+        fs::remove_all(dir, ec);
         fs::create_directories(dir / "data", ec);
-        fs::copy_file(PIMBLY_BINARY, dir / "pimbly", fs::copy_options::overwrite_existing, ec);
-        fs::copy_file(std::string(PIMBLY_SOURCE_DIR) + "/data/sphere.dat", dir / "data/sphere.dat",
-                      fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(Binary(), dir / "pimbly", fs::copy_options::overwrite_existing, ec);
+        for (const char *name : {"sphere.dat", "intro.dat"})
+            if (title || std::string(name) == "sphere.dat")
+                fs::copy_file(std::string(PIMBLY_SOURCE_DIR) + "/data/" + name, dir / "data" / name,
+                              fs::copy_options::overwrite_existing, ec);
         if (ec)
             return false;
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
                 _exit(126);
+            setenv("HOME", dir.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir / ".config").c_str(), 1);
             if (display.empty()) {
                 setenv("SDL_VIDEODRIVER", "dummy", 1);
             } else {
@@ -66,7 +88,7 @@ struct Game {
     }
 };
 
-// Context switches of every thread, and CPU seconds, of process `pid`.
+// Context switches of every thread of process `pid`.
 long Switches(pid_t pid)
 {
     long total = 0;
@@ -78,6 +100,16 @@ long Switches(pid_t pid)
                 total += std::stol(line.substr(line.find(':') + 1));
     }
     return total;
+}
+
+// Write calls of process `pid` (-1 when /proc does not say).
+long Writes(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("syscw:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 // On-CPU time of every thread in ns (schedstat), finer than the clock ticks
@@ -118,21 +150,26 @@ void Xdotool(const std::string &display, const std::string &args)
 
 void Measure(benchmark::State &state, pid_t pid, double seconds)
 {
-    long s0 = Switches(pid);
+    long s0 = Switches(pid), w0 = Writes(pid);
     double c0 = CpuSeconds(pid);
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    long w1 = Writes(pid);
     state.counters["wakeups_per_s"] = double(Switches(pid) - s0) / wall;
     state.counters["cpu_percent"] = 100.0 * (CpuSeconds(pid) - c0) / wall;
+    if (w0 >= 0 && w1 >= 0)
+        state.counters["presents_per_s"] = double(w1 - w0) / wall;
 }
 
-// state.range(0): 0 the main menu, 1 the game screen.
-void BM_IdleGame(benchmark::State &state)
+// The screens, as the table has them.
+enum Screen { TITLE, MAIN_MENU, GAME, HELP, MENU_UNMAPPED, GAME_UNMAPPED };
+
+void BM_IdleScreen(benchmark::State &state, Screen screen)
 {
     bool window = HaveTool("Xvfb") && HaveTool("xdotool");
-    if (state.range(0) == 1 && !window) {
-        state.SkipWithError("the game screen needs Xvfb and xdotool");
+    if (screen != MAIN_MENU && !window) {
+        state.SkipWithError("this screen needs Xvfb and xdotool");
         return;
     }
     for (auto _ : state) {
@@ -142,20 +179,33 @@ void BM_IdleGame(benchmark::State &state)
             return;
         }
         Game game;
-        if (!game.Start(window ? x.display : "")) {
+        if (!game.Start(window ? x.display : "", screen == TITLE)) {
             state.SkipWithError("cannot start the game");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (state.range(0) == 1) {
-            Xdotool(x.display, "mousemove 1000 500");  // over the panel, away from the faces
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        if (window)  // over the panel, away from the faces; the keyboard follows the pointer
+            Xdotool(x.display, "mousemove 1000 500");
+        if (screen == GAME || screen == GAME_UNMAPPED)
             Xdotool(x.display, "key s");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (screen == HELP)
+            Xdotool(x.display, "key h");
+        if (screen == MENU_UNMAPPED || screen == GAME_UNMAPPED) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Xdotool(x.display, "search --name '^Pimbly' windowunmap");
         }
-        Measure(state, game.pid, 5.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Measure(state, game.pid, MeasureSeconds());
         state.SetLabel(window ? "Xvfb window" : "dummy driver");
     }
 }
-BENCHMARK(BM_IdleGame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+#define IDLE_SCREEN(name, screen) \
+    BENCHMARK_CAPTURE(BM_IdleScreen, name, screen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
+IDLE_SCREEN(title, TITLE);
+IDLE_SCREEN(main_menu, MAIN_MENU);
+IDLE_SCREEN(game_screen, GAME);
+IDLE_SCREEN(help_pages, HELP);
+IDLE_SCREEN(main_menu_unmapped, MENU_UNMAPPED);
+IDLE_SCREEN(game_screen_unmapped, GAME_UNMAPPED);
 
 }  // namespace

@@ -452,6 +452,7 @@ int PlayMove(ButtonList stopmenu, int *x0, int *y0)
             Mouse(1001);
             ++k;
         }
+        I_IdleUntil(t + 1);  // the next step, a tick on
     }
 
     *x0 = x1;
@@ -461,9 +462,11 @@ int PlayMove(ButtonList stopmenu, int *x0, int *y0)
     Mouse(1);
 
     t = I_Clock();
-    while (I_Clock() - t < PressedPause)
+    while (I_Clock() - t < PressedPause) {
         if (int choice = CheckButtonInput(stopmenu))
             return choice;
+        I_IdleUntil(t + PressedPause);
+    }
 
     Change(x1 / w, y1 / w);
     RedrawAfterMove(x1, y1);

@@ -345,6 +345,7 @@ int DemoClick(const DemoStep &step)
                 Mouse(1001);
                 ++c;
             }
+            I_IdleUntil(last + 1);  // the next step, a tick on
         }
     }
 
@@ -356,6 +357,7 @@ int DemoClick(const DemoStep &step)
     do {
         if (int choice = CheckButtonInput(demomenu))
             return choice;
+        I_IdleUntil(start + DemoHold);
     } while (I_Clock() - start < DemoHold);
 
     Change(step.facex, step.facey);

@@ -280,8 +280,10 @@ void CursorOff(Field &f)
 
 void Blink(Field &f)
 {
-    if (I_Clock() - f.cursortime <= BLINKTIME)
+    if (I_Clock() - f.cursortime <= BLINKTIME) {
+        I_IdleUntil(f.cursortime + BLINKTIME + 1);
         return;
+    }
     f.cursortime = I_Clock();
     f.cursoron = !f.cursoron;
     DrawCode(f, f.cursor, CURSOR, f.cursoron ? f.foreground : f.background);
@@ -298,6 +300,7 @@ void Backspace(Field &f)
         --f.cursor;
         DrawCode(f, f.cursor, f.text[f.cursor], f.background);
         while (Keyboard[BACKSPACE] && I_Clock() - start < REPEATTIME) {
+            I_IdleUntil(start + REPEATTIME);
         }
     } while (f.cursor > 0 && Keyboard[BACKSPACE]);
 }
@@ -316,8 +319,10 @@ uint64_t TypedNumber(const ScanCode *text)
 // the new board so the field is untouched.
 void AnimateBoard(Image panel, long *boardtime)
 {
-    if (I_Clock() - *boardtime <= BOARDTIME)
+    if (I_Clock() - *boardtime <= BOARDTIME) {
+        I_IdleUntil(*boardtime + BOARDTIME + 1);
         return;
+    }
     ChangeRandom();
     GetImage(200, 0, 319, 199, panel);
     SetVideoPage(1);

@@ -329,6 +329,7 @@ int MainMenu()
             ShowBuffer();
             lastchange = I_Clock();
         }
+        I_IdleUntil(lastchange + 301);  // the next idle change
         // Number entry clears its field with the background colour.
         SetColor(0, 0);
         SetBackgroundColor(0, 0);

@@ -18,6 +18,9 @@ inline bool HaveTool(const char *tool)
 struct Xvfb {
     pid_t pid = -1;
     std::string display;
+    // Set before Start: the server also keeps its screen in the file
+    // DIR/Xvfb_screen0 (XWD format), for reading what a window shows.
+    std::string fbdir;
 
     // `screen`: width x height x depth of its one screen.
     bool Start(const char *screen = "1280x1024x24")
@@ -30,6 +33,9 @@ struct Xvfb {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             // -noreset: a keymap set by a client that has gone must stay.
+            if (!fbdir.empty())
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-fbdir", fbdir.c_str(), "-screen", "0",
+                       screen, "-nolisten", "tcp", static_cast<char *>(nullptr));
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen, "-nolisten",
                    "tcp", static_cast<char *>(nullptr));
             _exit(127);

@@ -76,6 +76,9 @@ bool Platform_Exiting();
 void Platform_RequestQuit();
 // Ends the program if a quit was requested (and no exit is under way).
 void Platform_CheckQuit();
+// Called from the quit signal's handler, so async-signal-safe only: wakes
+// a backend asleep in a wait that signals do not cut short (nullptr: none).
+void Platform_SetQuitWake(void (*wake)());
 // SIGINT, SIGTERM and SIGHUP request a quit; a file-size limit fails a
 // write and a closed pipe fails it too (SIGXFSZ, SIGPIPE ignored).
 void Platform_InstallSignalHandlers();
@@ -90,12 +93,23 @@ long Pacer_RealMs();
 long Pacer_TickTime(long ms);
 // Milliseconds from `ms` to the next timer tick (at least 1).
 long Pacer_UntilNextTick(long ms);
+// The game's loop read the clock (I_Clock): it waits for time, not only
+// for input.
+void Pacer_ClockRead();
+// Pacer_IdleSleep's answer for a loop that waits for input alone: no
+// timeout (a held input change still bounds it).
+constexpr long PACER_UNTIL_INPUT = 0x7FFFFFFF;
 // The idle rule of a real-time pump, called once a pump: `happened` is
 // whether anything came in or went out. Once the game's loop has had a
 // whole pass of quiet pumps since the last tick or input, returns how long
-// the pump may sleep (to the next tick, or sooner for a held input);
+// the pump may sleep: until input (PACER_UNTIL_INPUT) when the loop did not
+// read the clock in that pass, else until the moment it said it waits for
+// (I_IdleUntil) or the next tick, and never past a held input change;
 // otherwise -1.
 long Pacer_IdleSleep(bool happened, long now);
+// The first program millisecond at which the clock (in ticks) reads `ms`
+// or more.
+long Pacer_ClockReaches(long ms);
 // A pause on the real clock: `pumpOnce`, then `nap` for what is left,
 // until `ms` have passed.
 void Pacer_Pause(unsigned ms, void (*pumpOnce)(), void (*nap)(long ms));

@@ -112,6 +112,7 @@ void I_Pump()
 long I_Clock()
 {
     I_Pump();
+    Pacer_ClockRead();
     return Pacer_TickTime(Platform_Now());
 }
 

@@ -91,6 +91,14 @@ long I_Clock();
 void I_Delay(unsigned ms);
 void I_Sleep(unsigned seconds);
 
+// The polling loop waits for the clock to read `ms` or more (the program
+// time of its next timed step: a change of the main menu's board, a glide
+// step, the end of a pause). Until then an idle pump may sleep, waking for
+// input. Only a hint: ignoring it changes nothing but the cost of waiting.
+// A loop that reads the clock without saying when is woken every tick; one
+// that has not read it for a whole pass sleeps until input.
+void I_IdleUntil(long ms);
+
 // Pumps the platform's events (keys, mouse, quit), presents page 0 if due,
 // and hands the processor back briefly when nothing happened. Every polling
 // loop reaches this on each pass (reading the clock, the mouse or a key

@@ -17,13 +17,21 @@
 //
 // Letter and digit keys act by the character printed on them (the layout's
 // symbol), as the US key bearing it; every other key by its position.
-// When nothing is due the pump sleeps until the next clock tick or input.
+// When nothing is due the pump sleeps until input, or until the moment the
+// game's loop waits for. While the window is hidden, minimised or (on X11)
+// fully covered nothing is presented; it is drawn whole when it shows again.
 //
 // The window is high-DPI aware: it draws at the output's real pixel size,
 // and the mouse's window coordinates are turned into those pixels.
 #include <SDL.h>
 
+#include <semaphore.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +42,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/view.h"
+#include "platform/x11cover.h"
 
 namespace {
 // Plain ASCII: window managers without a UTF-8 locale mangle anything else.
@@ -61,6 +70,8 @@ Scale scale = Scale::Sharp;
 ViewScaler scaler;       // the surface's: page 0 to the frame's size
 bool fullscreen = false;
 bool held = false;       // relative mouse mode
+bool covered = false;    // fully covered by other windows
+bool unseen = false;     // hidden, minimised or covered: presents wait until it shows
 long lastCheck = -PRESENT_EVERY_MS;
 long lastPresent = -PRESENT_EVERY_MS;
 long lastPoll = -POLL_EVERY_MS;  // when the display server was last asked for events
@@ -457,9 +468,12 @@ void Present()
     ++presents;
 }
 
-// At most every PRESENT_EVERY_MS: present if page 0 or the palette moved on.
+// At most every PRESENT_EVERY_MS: present if page 0 or the palette moved on
+// and anyone can see it.
 bool PresentIfDue()
 {
+    if (unseen)
+        return false;
     long now = Pacer_RealMs();
     if (now - lastCheck < PRESENT_EVERY_MS)
         return false;
@@ -658,8 +672,20 @@ void HandleEvent(const SDL_Event &e)
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             LetGo();
+        // Unmapped or iconified: nobody sees a present. Back on the screen,
+        // the whole picture is drawn (Frame_Forget) at the next one.
+        unseen = covered || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         Frame_Forget();
         break;
+    case SDL_SYSWMEVENT: {
+        int now = X11_Covering(e);
+        if (now < 0 || bool(now) == covered)
+            break;
+        covered = now != 0;
+        unseen = covered || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+        Frame_Forget();
+        break;
+    }
     default:
         break;
     }
@@ -689,6 +715,7 @@ void CloseWindow()
     renderer = nullptr;
     window = nullptr;
     held = false;
+    unseen = covered = false;
     if (videoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
@@ -741,6 +768,7 @@ bool OpenWindow()
     }
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
+    X11_WatchCovering(window);
     FitWindow();  // now that the borders are known
     ShowTitle();
     Frame_Forget();
@@ -841,11 +869,47 @@ bool CanWait()
     return driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"));
 }
 
-// Sleeps up to `ms` (real time) or until an input event arrives; first
-// shows a changed page 0, or wakes when it may be shown.
+// SDL's wait goes back to sleep when a signal interrupts it, so a quit
+// signal could not end a wait for input. The signal's handler posts a
+// semaphore (safe in a handler); this thread, blocked on it all the while,
+// pushes a quit event, which wakes the wait. One a process, started before
+// the first wait with no timeout; it costs nothing while it waits.
+sem_t quitPosted;
+std::atomic<pid_t> quitWakerOf{0};  // the process whose thread it is (not a fork's)
+
+void PostQuit() { sem_post(&quitPosted); }
+
+void StartQuitWaker()
+{
+    if (quitWakerOf.load() == getpid())
+        return;
+    if (sem_init(&quitPosted, 0, 0) != 0)
+        return;
+    // The thread takes no signals: they go on cutting the main thread's
+    // calls short.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    std::thread([] {
+        for (;;) {
+            while (sem_wait(&quitPosted) != 0 && errno == EINTR) {
+            }
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+    }).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    quitWakerOf = getpid();
+    Platform_SetQuitWake(PostQuit);
+}
+
+// Sleeps up to `ms` (real time; PACER_UNTIL_INPUT: no timeout) or until an
+// input event arrives; first shows a changed page 0, or wakes when it may
+// be shown.
 void Nap(long ms)
 {
-    if (window && Frame_Dirty()) {
+    if (window && !unseen && Frame_Dirty()) {
         long wait = lastPresent + PRESENT_EVERY_MS - Pacer_RealMs();
         if (wait <= 0) {
             Present();
@@ -857,8 +921,14 @@ void Nap(long ms)
     if (ms <= 0)
         return;
     if (window && CanWait()) {
-        SDL_WaitEventTimeout(nullptr, int(ms));  // leaves the event for PumpOnce
+        if (ms >= PACER_UNTIL_INPUT)
+            StartQuitWaker();
+        // Leaves the event for PumpOnce; -1 waits with no timeout.
+        SDL_WaitEventTimeout(nullptr, ms >= PACER_UNTIL_INPUT ? -1 : int(ms));
     } else {
+        // Nothing can wake a plain sleep: a wait for input naps a tick.
+        if (ms >= PACER_UNTIL_INPUT)
+            ms = Pacer_UntilNextTick(Pacer_RealMs());
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         SDL_PumpEvents();
     }

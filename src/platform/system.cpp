@@ -13,9 +13,17 @@ bool exiting = false;
 int failureStatus = 0;  // set once a fatal error has begun
 
 volatile std::sig_atomic_t quitRequested = 0;
+void (*volatile quitWake)() = nullptr;
 
-extern "C" void OnQuitSignal(int) { quitRequested = 1; }
+extern "C" void OnQuitSignal(int)
+{
+    quitRequested = 1;
+    if (void (*wake)() = quitWake)
+        wake();
+}
 }  // namespace
+
+void Platform_SetQuitWake(void (*wake)()) { quitWake = wake; }
 
 // No SA_RESTART: a quit must cut short any call the program is blocked in,
 // so that the next pump can end it. A hang-up (the terminal closed) is a

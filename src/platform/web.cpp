@@ -3,8 +3,10 @@
 // settings in IndexedDB.
 //
 // The game's loops run unchanged under Asyncify: the pump hands control
-// back to the browser now and then, and when nothing can change before the
-// next clock tick it sleeps until that tick or the next input event. With a
+// back to the browser now and then, and when nothing can change before
+// input or the moment the game's loop waits for, it sleeps until then.
+// While the page is hidden nothing is drawn; it is drawn whole when it
+// shows again. With a
 // script (pimbly.html?script=URL) the headless backend runs instead, and
 // the page only shows page 0 and gives the browser its turn (the yield in
 // the table): the player's own input is ignored, and the page's snapshots
@@ -32,6 +34,7 @@ constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
 bool showing = false;  // the page's backend has mode 0x13 on
 bool callbacksSet = false;
 bool locked = false;   // the pointer lock is ours
+bool hidden = false;   // the page is not shown (another tab, minimised)
 double lastYield = 0;
 
 uint8_t seenScreen[SCREENBYTES];   // page 0 when the pump last looked
@@ -64,7 +67,8 @@ EM_JS(void, JsShowRows, (const uint8_t *pixels, int top, int bottom), {
     Module.pimblyContext.putImageData(Module.pimblyImage, 0, 0, 0, top, 320, bottom - top + 1);
 });
 
-// Sleeps until `ms` have passed or JsWake is called (input came in).
+// Sleeps until `ms` have passed (no timeout when negative) or JsWake is
+// called (input came in).
 EM_ASYNC_JS(void, JsSleep, (double ms), {
     await new Promise(resolve => {
         let timer = 0;
@@ -76,7 +80,7 @@ EM_ASYNC_JS(void, JsSleep, (double ms), {
         Module.pimblyWake = done;
         if (ms > 0) {
             timer = setTimeout(done, ms);
-        } else {
+        } else if (ms == 0) {
             // A zero-delay turn of the event loop, without the timers' 4 ms clamp.
             const channel = new MessageChannel();
             channel.port1.onmessage = done;
@@ -131,16 +135,17 @@ void Present()
     Frame_Shown();
 }
 
-// Present sends nothing when neither page 0 nor the palette moved on. A
-// script's headless run is shown too.
+// Present sends nothing when neither page 0 nor the palette moved on, or
+// nobody can see the page. A script's headless run is shown too.
 void PresentIfChanged()
 {
-    if (Frame_On())
+    if (Frame_On() && !hidden)
         Present();
 }
 
 // Shows the latest frame and gives the browser its turn for up to `ms`
-// (0: just one turn of its event loop); input ends the sleep early.
+// (0: just one turn of its event loop; PACER_UNTIL_INPUT: until input);
+// input ends the sleep early.
 void Sleep(double ms)
 {
     if (!inputs.empty())
@@ -149,7 +154,7 @@ void Sleep(double ms)
     if (due >= 0 && ms > double(due))
         ms = double(due);
     PresentIfChanged();
-    JsSleep(ms);
+    JsSleep(ms >= double(PACER_UNTIL_INPUT) ? -1 : ms);
     lastYield = emscripten_get_now();
 }
 
@@ -358,6 +363,18 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent *e, void *)
     return EM_FALSE;
 }
 
+// Hidden, the page draws nothing; shown again, it is drawn whole at once
+// (the pump is woken to do it).
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent *e, void *)
+{
+    hidden = e->hidden != 0;
+    if (!hidden) {
+        Frame_Forget();
+        JsWake();
+    }
+    return EM_FALSE;
+}
+
 EM_BOOL OnBlur(int, const EmscriptenFocusEvent *, void *)
 {
     if (!showing)
@@ -385,6 +402,10 @@ void SetCallbacks()
     emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, OnTouch);
     emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnPointerLock);
     emscripten_set_blur_callback(win, nullptr, EM_TRUE, OnBlur);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    EmscriptenVisibilityChangeEvent now;
+    if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS)
+        hidden = now.hidden != 0;
 }
 
 // ---- The backend's calls ------------------------------------------------------

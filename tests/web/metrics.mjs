@@ -3,14 +3,21 @@
 export async function mainThreadShare(page, ms) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
+  const share = await taskShare((method) => cdp.send(method), ms);
+  await cdp.detach();
+  return share;
+}
+
+// The same through any DevTools session of the page (`send(method)` answers
+// its command); Performance must be enabled.
+export async function taskShare(send, ms) {
   const metric = async () => {
-    const { metrics } = await cdp.send('Performance.getMetrics');
+    const { metrics } = await send('Performance.getMetrics');
     const get = (n) => metrics.find((m) => m.name === n).value;
     return { task: get('TaskDuration'), time: get('Timestamp') };
   };
   const a = await metric();
-  await page.waitForTimeout(ms);
+  await new Promise((resolve) => setTimeout(resolve, ms));
   const b = await metric();
-  await cdp.detach();
   return { share: (b.task - a.task) / (b.time - a.time), seconds: b.time - a.time };
 }
