@@ -114,7 +114,7 @@ web: deps
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DPIMBLY_WERROR=ON -DPIMBLY_TESTS=OFF
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	mkdir -p $(WEB_OUT)
-	cp $(addprefix $(WEB_BUILD)/,pimbly.html pimbly-page.js pimbly.js pimbly.wasm pimbly.data) $(WEB_OUT)/
+	rm -rf $(WEB_OUT) && cp -r $(WEB_BUILD)/site $(WEB_OUT)
 
 serve-web: web
 	node tests/web/serve.mjs $(WEB_OUT) $(WEB_PORT)

@@ -16,7 +16,7 @@ const browser = await chromium.launch({
 const shares = [];
 for (let i = 0; i < runs; ++i) {
   const page = await (await browser.newContext()).newPage();
-  await page.goto(`${base}/pimbly.html?seed=7`);
+  await page.goto(`${base}/?seed=7`);
   await page.waitForTimeout(2500);
   await page.keyboard.press('Space');  // past the title
   await page.waitForTimeout(1500);

@@ -221,7 +221,7 @@ async function scriptedWholeGame(context, base) {
   console.log('# a scripted whole game, page against desktop');
   const script = fs.readFileSync(path.join(here, 'whole-game.txt'), 'utf8');
   const native = nativeRun(script);
-  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}&script=tests/whole-game.txt`);
+  const page = await openPage(context, `${base}/?seed=${SEED}&script=tests/whole-game.txt`);
   await page.waitForFunction(() => window.pimblyStatus !== undefined, null, { timeout: 120000 });
   check(await page.evaluate(() => window.pimblyStatus) === 0, 'the script ends with status 0');
   const names = await page.evaluate(() => Module.FS.readdir('/run').filter((f) => f.endsWith('.png')));
@@ -243,7 +243,7 @@ async function scriptedWholeGame(context, base) {
 async function scriptsThatCannotRun(context, base) {
   console.log('# scripts that cannot run');
   for (const [what, url] of [['a malformed script', 'scratch/bad.txt'], ['a missing script', 'scratch/none.txt']]) {
-    const page = await openPage(context, `${base}/pimbly.html?script=${url}`);
+    const page = await openPage(context, `${base}/?script=${url}`);
     await page.waitForFunction(() => window.pimblyStatus !== undefined, null, { timeout: 30000 });
     check(await page.evaluate(() => window.pimblyStatus) === 2, `${what} ends with status 2`);
     await page.close();
@@ -252,7 +252,7 @@ async function scriptsThatCannotRun(context, base) {
 
 async function realInput(context, base, native) {
   console.log('# the browser\'s own key, mouse and touch events');
-  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
   const menu = native['menu.png'], game = native['game.png'];
   // The title: its text is up once the canvas is no longer dark.
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
@@ -309,11 +309,17 @@ async function realInput(context, base, native) {
     window.pimblyPrevented = {};
     window.addEventListener('keydown', (e) => { window.pimblyPrevented[e.code] = e.defaultPrevented; });
   });
-  for (const key of ['Backspace', 'Tab', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12'])
+  for (const key of ['Backspace', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12', 'Tab'])
     await page.keyboard.press(key), await page.waitForTimeout(100);
   const prevented = await page.evaluate(() => window.pimblyPrevented);
-  check(same(prevented, { Backspace: true, Tab: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false }),
-        `game keys are kept from the browser, F12 is left to it: ${JSON.stringify(prevented)}`);
+  check(same(prevented, { Backspace: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false, Tab: false }),
+        `game keys are kept from the browser, F12 and Tab are left to it: ${JSON.stringify(prevented)}`);
+  // Tab, which no screen uses, reaches the page's buttons; Shift+Tab goes back.
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'full',
+        'Tab moves the keyboard to the Full screen button');
+  await page.keyboard.press('Shift+Tab');
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'canvas',
+        'Shift+Tab gives it back to the game');
   return page;
 }
 
@@ -365,7 +371,7 @@ async function storageFailure(browser, base) {
   // In the page: no IndexedDB at all.
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, hasTouch: true, isMobile: true });
   await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
-  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   await page.waitForTimeout(500);
   await tap(page, 'Space');
@@ -374,9 +380,9 @@ async function storageFailure(browser, base) {
   // The box over the board and panel: 75..245 x 61..139.
   let px = await waitForCanvas(page, (p) => regionDiff(p, box, 75, 61, 245, 139) === 0);
   check(regionDiff(px, box, 75, 61, 245, 139) === 0, 'saving shows the error box, as on the desktop');
-  // "Press any key to continue", with no keyboard: the page's Space button.
-  const space = page.locator('#space');
-  if (check(await space.isVisible(), 'a touch screen gets a Space button')) {
+  // "Press any key to continue", with no keyboard: the touch keys' Space.
+  const space = page.locator('#keys button[data-code="Space"]');
+  if (check(await space.isVisible(), 'a touch screen gets the touch keys, Space among them')) {
     const b = await space.boundingBox();
     await touchTap(page, b.x + b.width / 2, b.y + b.height / 2);
     px = await waitForCanvas(page, (p) => regionDiff(p, after, 200, 0, 319, 199) === 0);
