@@ -17,13 +17,15 @@ list(TRANSFORM PIMBLY_WARNINGS REPLACE "^-Wshadow=local$" "-Wshadow-uncaptured-l
 # Everything but main(), shared by the game and the icon generator.
 add_library(pimbly_web_modules OBJECT ${PIMBLY_WEB_MODULES})
 target_include_directories(pimbly_web_modules PUBLIC src)
-target_compile_options(pimbly_web_modules PRIVATE ${PIMBLY_WARNINGS} -Oz)
+# Link-time optimisation: the game and platform are one program to the
+# optimiser, which drops and folds across files (3 KB off the gzipped wasm).
+target_compile_options(pimbly_web_modules PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 target_compile_definitions(pimbly_web_modules PRIVATE PIMBLY_DATADIR="/data")
 
 add_executable(pimbly src/main.cpp $<TARGET_OBJECTS:pimbly_web_modules>)
 set_target_properties(pimbly PROPERTIES SUFFIX ".js")
 target_include_directories(pimbly PRIVATE src)
-target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz)
+target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 # Asyncify instruments every function that may be on the stack when the
 # pump yields to the browser. Code that never calls back into the game
 # (the C++ and C libraries: streams, locales, printf, stdio's internals)
@@ -38,6 +40,7 @@ endforeach()
 string(JOIN "\",\"" PIMBLY_ASYNCIFY_REMOVE ${PIMBLY_ASYNCIFY_REMOVE})
 target_link_options(pimbly PRIVATE
   -Oz
+  -flto
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
   "-sASYNCIFY_REMOVE=[\"${PIMBLY_ASYNCIFY_REMOVE}\"]"
@@ -56,8 +59,8 @@ set_property(TARGET pimbly APPEND PROPERTY LINK_DEPENDS ${PIMBLY_WEB_DIR}/pre.js
 add_executable(web_icons tools/web_icons.cpp $<TARGET_OBJECTS:pimbly_web_modules>)
 set_target_properties(web_icons PROPERTIES SUFFIX ".js")
 target_include_directories(web_icons PRIVATE src)
-target_compile_options(web_icons PRIVATE ${PIMBLY_WARNINGS} -Oz)
-target_link_options(web_icons PRIVATE -Oz -sASYNCIFY -sENVIRONMENT=node -sNODERAWFS -sEXIT_RUNTIME
+target_compile_options(web_icons PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
+target_link_options(web_icons PRIVATE -Oz -flto -sASYNCIFY -sENVIRONMENT=node -sNODERAWFS -sEXIT_RUNTIME
   -sWASM_ASYNC_COMPILATION=0  # node 18 and later have fetch(), which cannot read a file path
   -sALLOW_MEMORY_GROWTH)
 set(PIMBLY_WEB_ICONS ${CMAKE_CURRENT_BINARY_DIR}/web-icons)

@@ -4,9 +4,9 @@
 // OUT gets index.html (the page), the script, wasm and data files under
 // content-hashed names, the page's own script, the icons, the manifest and
 // the service worker, and beside each compressible file a .gz and a .br
-// (node's own zlib: no other tool needed). Terser (Debian's node-terser)
-// shrinks pimbly.js when it is installed; without it the script ships as
-// emcc left it.
+// (node's own zlib for brotli: no other tool needed). Terser (Debian's node-terser)
+// shrinks the scripts when it is installed; without it they ship as they are.
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -29,7 +29,7 @@ async function minified(js) {
     const require = createRequire(path.join(process.env.NODE_PATH || '/usr/share/nodejs', 'x'));
     terser = require('terser');
   } catch (e) {
-    console.log('web-site: terser not found: pimbly.js is not minified further');
+    console.log('web-site: terser not found: the scripts are not minified further');
     return js;
   }
   // Module is the page's hand-over object: its name must stay.
@@ -100,7 +100,7 @@ const versioned = (base, ext, bytes) => {
 const js = versioned('pimbly', 'js', await minified(read(buildDir, 'pimbly.js')));
 const wasmBytes = read(buildDir, 'pimbly.wasm');
 const wasm = versioned('pimbly', 'wasm', wasmBytes);
-const pageJs = versioned('pimbly-page', 'js', read(pageDir, 'pimbly-page.js'));
+const pageJs = versioned('pimbly-page', 'js', await minified(read(pageDir, 'pimbly-page.js')));
 const data = ['sphere.dat', 'intro.dat'].map((f) => {
   const bytes = read(dataDir, f);
   return { file: f, url: versioned(path.basename(f, '.dat'), 'dat', bytes), size: bytes.length };
@@ -127,7 +127,7 @@ files.set('manifest.webmanifest', Buffer.from(JSON.stringify(manifest, null, 1) 
 const load = {
   version, build, js: { url: js, size: files.get(js).length }, wasm: { url: wasm, size: wasmBytes.length }, data,
 };
-const fill = (template, values) => template.replace(/@([A-Z_]+)@/g, (m, key) => {
+const fill = (template, values) => template.replace(/@([A-Z0-9_]+)@/g, (m, key) => {
   if (!(key in values))
     throw new Error(`web-site: no value for ${m}`);
   return values[key];
@@ -151,12 +151,19 @@ files.set('sw.js', Buffer.from(fill(read(pageDir, 'sw.js').toString(), {
   CACHE: JSON.stringify(`pimbly-${build}`), FILES: JSON.stringify(precache),
 })));
 
+// GNU gzip packs a little tighter than zlib at its best (a kilobyte on the
+// wasm); zlib when it is not there.
+function gzip(bytes) {
+  const r = spawnSync('gzip', ['-9', '-n', '-c'], { input: bytes, maxBuffer: 1 << 28 });
+  return r.status === 0 ? r.stdout : zlib.gzipSync(bytes, { level: 9 });
+}
+
 const COMPRESS = /\.(html|js|wasm|dat|webmanifest|ico)$/;
 for (const [name, bytes] of files) {
   fs.writeFileSync(path.join(out, name), bytes);
   if (!COMPRESS.test(name))
     continue;
-  const gz = zlib.gzipSync(bytes, { level: 9 });
+  const gz = gzip(bytes);
   const br = zlib.brotliCompressSync(bytes, { params: {
     [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
     [zlib.constants.BROTLI_PARAM_MODE]: /\.(wasm|dat)$/.test(name) ? zlib.constants.BROTLI_MODE_GENERIC

@@ -55,7 +55,9 @@ export function serve(roots, port = 0) {
       }
     }
     headers['Content-Length'] = fs.statSync(body).size;
-    res.writeHead(200, headers);
+    for (const [name, value] of Object.entries(headers))
+      res.setHeader(name, value);
+    res.writeHead(200);
     if (req.method === 'HEAD')
       res.end();
     else

@@ -424,6 +424,51 @@ async function storageFailure(browser, base) {
   await context.close();
 }
 
+// What the page says while it loads and when it cannot start.
+async function loadingAndFailures(browser, base) {
+  console.log('# loading, and a page that cannot start');
+  let context = await browser.newContext();
+  let page = await context.newPage();
+  const missing = [];
+  page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
+  // The wasm held back a moment: the progress text counts what has come.
+  await context.route('**/*.wasm', async (route) => {
+    await new Promise((r) => setTimeout(r, 1500));
+    await route.continue();
+  });
+  await page.goto(`${base}/`);
+  await page.waitForTimeout(700);
+  const text = await page.locator('#loading').textContent();
+  check(await page.locator('#loading').isVisible() && /Loading Pimbly\u2026 \d+ KB of \d+ KB/.test(text),
+        `while the files load the page says how far: "${text}"`);
+  await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 20000 });
+  await page.waitForTimeout(500);
+  check(!(await page.locator('#loading').isVisible()), 'the text goes once the game runs');
+  check(missing.length === 0, `nothing the page asks for is missing (favicon included): ${JSON.stringify(missing)}`);
+  await context.close();
+
+  const says = async (setup, url, pattern, what) => {
+    context = await browser.newContext(setup.options || {});
+    if (setup.route)
+      await context.route('**/*.wasm', setup.route);
+    page = await context.newPage();
+    await page.goto(url);
+    const message = setup.options ? page.locator('noscript') : page.locator('#message-text');
+    let shown = '';
+    for (let i = 0; i < 50 && !pattern.test(shown); ++i) {
+      shown = setup.options ? await page.evaluate(() => document.body.innerText) : await message.textContent();
+      await page.waitForTimeout(100);
+    }
+    check(pattern.test(shown), `${what}: "${shown.trim()}"`);
+    await context.close();
+  };
+  await says({}, `file://${webDir}/index.html`, /serve these files over http; see README/, 'opened from disk, the page says to serve it');
+  await says({ route: (r) => r.fulfill({ status: 200, contentType: 'application/wasm', body: 'not wasm' }) }, `${base}/`,
+             /could not start Pimbly/, 'a WebAssembly that will not start: a message in a player\'s words');
+  await says({ route: (r) => r.abort() }, `${base}/`, /could not load its files/, 'a file that does not arrive');
+  await says({ options: { javaScriptEnabled: false } }, `${base}/`, /needs JavaScript/, 'without JavaScript');
+}
+
 // A finger on pixel (x, y) of the screen, or on one of the touch keys.
 async function touchAt(page, x, y, hold = HOLD_MS) {
   const p = await pagePoint(page, x, y);
@@ -678,6 +723,7 @@ try {
   await idleCpu(page);
   await context.close();
   await storageFailure(browser, base);
+  await loadingAndFailures(browser, base);
   await phoneRun(browser, base, native);
   await keysInTheDemo(browser, base, native);
   await offline(browser, base, native);
