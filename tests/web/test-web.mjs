@@ -424,6 +424,27 @@ async function storageFailure(browser, base) {
   await context.close();
 }
 
+// The title waits for a key: in the page a click passes it too (as Space),
+// without taking the mouse; the next click does.
+async function clickAtTheTitle(browser, base, native) {
+  console.log('# a click at the title');
+  const context = await browser.newContext();
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  const p = await pagePoint(page, 160, 100);
+  await page.mouse.click(p.x, p.y);
+  const menu = native['menu.png'];
+  const px = await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
+  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'a click passes the title: the main menu\'s panel');
+  const lockedBy = () => page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id);
+  check(!(await lockedBy()), 'that click took no pointer lock');
+  await page.mouse.click(p.x, p.y);
+  await page.waitForTimeout(300);
+  check(await lockedBy() === 'canvas', 'the next click on the picture takes it');
+  await context.close();
+}
+
 // What the page says while it loads and when it cannot start.
 async function loadingAndFailures(browser, base) {
   console.log('# loading, and a page that cannot start');
@@ -625,7 +646,7 @@ function demoPhase(page, phase, demo) {
           return true;
       return false;
     };
-    const ready = { glide: () => shows(intro) && !held(), hold: () => held() && !explained(), wait: () => shows(all) }[phase];
+    const ready = { glide: () => shows(intro) && !held() && !explained(), hold: () => held() && !explained(), wait: () => shows(all) }[phase];
     const until = Date.now() + 10000;
     const poll = () => (ready() || Date.now() > until ? resolve(ready()) : setTimeout(poll, 4));
     poll();
@@ -723,6 +744,7 @@ try {
   await idleCpu(page);
   await context.close();
   await storageFailure(browser, base);
+  await clickAtTheTitle(browser, base, native);
   await loadingAndFailures(browser, base);
   await phoneRun(browser, base, native);
   await keysInTheDemo(browser, base, native);
