@@ -117,7 +117,7 @@ web: web-deps
 	cmake --preset web
 	cmake --build --preset web
 	mkdir -p $(WEB_OUT)
-	cp $(addprefix build-wasm/,pimbly.html pimbly-page.js pimbly.js pimbly.wasm pimbly.data) $(WEB_OUT)/
+	rm -rf $(WEB_OUT) && cp -r build-wasm/site $(WEB_OUT)
 
 serve-web: web
 	node tests/web/serve.mjs $(WEB_OUT) $(WEB_PORT)

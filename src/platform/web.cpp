@@ -12,8 +12,10 @@
 // the table): the player's own input is ignored, and the page's snapshots
 // are the same as those of `pimbly --headless --script`.
 //
-// The page keeps for itself: F11 (full screen), a click (takes the pointer
-// lock; Esc gives it back, as browsers do).
+// The page keeps for itself: F11 (full screen), Tab (to its own buttons,
+// whose keys are then theirs), a click (takes the pointer lock; Esc gives
+// it back, as browsers do). Until the game has had a key, a tap or click
+// is the Space key, so the title passes without a keyboard.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -21,7 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -192,30 +194,40 @@ bool Drain()
     return any;
 }
 
+struct NamedKey {
+    const char *code;
+    KeyCode key;
+};
+
 // KeyboardEvent.code (the key's position, named as on a US keyboard) to
-// the set-1 make code; 0 for a key the PC keyboard did not have.
+// the set-1 make code. A plain table: a map of strings costs the page
+// kilobytes of code for a few dozen names.
+constexpr NamedKey KEYS[] = {
+    {"Escape", {0x01, false}}, {"Minus", {0x0C, false}}, {"Equal", {0x0D, false}},
+    {"Backspace", {0x0E, false}}, {"Tab", {0x0F, false}}, {"BracketLeft", {0x1A, false}},
+    {"BracketRight", {0x1B, false}}, {"Enter", {0x1C, false}}, {"ControlLeft", {0x1D, false}},
+    {"Semicolon", {0x27, false}}, {"Quote", {0x28, false}}, {"Backquote", {0x29, false}},
+    {"ShiftLeft", {0x2A, false}}, {"Backslash", {0x2B, false}}, {"Comma", {0x33, false}},
+    {"Period", {0x34, false}}, {"Slash", {0x35, false}}, {"ShiftRight", {0x36, false}},
+    {"NumpadMultiply", {0x37, false}}, {"AltLeft", {0x38, false}}, {"Space", {0x39, false}},
+    {"CapsLock", {0x3A, false}}, {"NumLock", {0x45, false}}, {"ScrollLock", {0x46, false}},
+    {"Numpad7", {0x47, false}}, {"Numpad8", {0x48, false}}, {"Numpad9", {0x49, false}},
+    {"NumpadSubtract", {0x4A, false}}, {"Numpad4", {0x4B, false}}, {"Numpad5", {0x4C, false}},
+    {"Numpad6", {0x4D, false}}, {"NumpadAdd", {0x4E, false}}, {"Numpad1", {0x4F, false}},
+    {"Numpad2", {0x50, false}}, {"Numpad3", {0x51, false}}, {"Numpad0", {0x52, false}},
+    {"NumpadDecimal", {0x53, false}}, {"IntlBackslash", {0x56, false}}, {"F12", {0x58, false}},
+    {"NumpadEnter", {0x1C, true}}, {"ControlRight", {0x1D, true}}, {"NumpadDivide", {0x35, true}},
+    {"AltRight", {0x38, true}}, {"Home", {0x47, true}}, {"ArrowUp", {0x48, true}},
+    {"PageUp", {0x49, true}}, {"ArrowLeft", {0x4B, true}}, {"ArrowRight", {0x4D, true}},
+    {"End", {0x4F, true}}, {"ArrowDown", {0x50, true}}, {"PageDown", {0x51, true}},
+    {"Insert", {0x52, true}}, {"Delete", {0x53, true}}, {"MetaLeft", {0x5B, true}},
+    {"MetaRight", {0x5C, true}}, {"ContextMenu", {0x5D, true}},
+};
+
+// The set-1 make code of a key position; 0 for a key the PC keyboard did
+// not have.
 KeyCode Set1(const char *code)
 {
-    static const std::map<std::string, KeyCode> table = {
-        {"Escape", {0x01, false}}, {"Minus", {0x0C, false}}, {"Equal", {0x0D, false}},
-        {"Backspace", {0x0E, false}}, {"Tab", {0x0F, false}}, {"BracketLeft", {0x1A, false}},
-        {"BracketRight", {0x1B, false}}, {"Enter", {0x1C, false}}, {"ControlLeft", {0x1D, false}},
-        {"Semicolon", {0x27, false}}, {"Quote", {0x28, false}}, {"Backquote", {0x29, false}},
-        {"ShiftLeft", {0x2A, false}}, {"Backslash", {0x2B, false}}, {"Comma", {0x33, false}},
-        {"Period", {0x34, false}}, {"Slash", {0x35, false}}, {"ShiftRight", {0x36, false}},
-        {"NumpadMultiply", {0x37, false}}, {"AltLeft", {0x38, false}}, {"Space", {0x39, false}},
-        {"CapsLock", {0x3A, false}}, {"NumLock", {0x45, false}}, {"ScrollLock", {0x46, false}},
-        {"Numpad7", {0x47, false}}, {"Numpad8", {0x48, false}}, {"Numpad9", {0x49, false}},
-        {"NumpadSubtract", {0x4A, false}}, {"Numpad4", {0x4B, false}}, {"Numpad5", {0x4C, false}},
-        {"Numpad6", {0x4D, false}}, {"NumpadAdd", {0x4E, false}}, {"Numpad1", {0x4F, false}},
-        {"Numpad2", {0x50, false}}, {"Numpad3", {0x51, false}}, {"Numpad0", {0x52, false}},
-        {"NumpadDecimal", {0x53, false}}, {"IntlBackslash", {0x56, false}}, {"F12", {0x58, false}}, {"NumpadEnter", {0x1C, true}}, {"ControlRight", {0x1D, true}},
-        {"NumpadDivide", {0x35, true}}, {"AltRight", {0x38, true}}, {"Home", {0x47, true}},
-        {"ArrowUp", {0x48, true}}, {"PageUp", {0x49, true}}, {"ArrowLeft", {0x4B, true}},
-        {"ArrowRight", {0x4D, true}}, {"End", {0x4F, true}}, {"ArrowDown", {0x50, true}},
-        {"PageDown", {0x51, true}}, {"Insert", {0x52, true}}, {"Delete", {0x53, true}},
-        {"MetaLeft", {0x5B, true}}, {"MetaRight", {0x5C, true}}, {"ContextMenu", {0x5D, true}},
-    };
     static const char letters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
     if (!std::strncmp(code, "Key", 3) && code[3] && !code[4] && std::strchr(letters, code[3])) {
         uint8_t c;
@@ -232,8 +244,10 @@ KeyCode Set1(const char *code)
         if (n >= 1 && n <= 10)
             return {uint8_t(0x3B + n - 1), false};
     }
-    auto it = table.find(code);
-    return it == table.end() ? KeyCode{0, false} : it->second;
+    for (const NamedKey &k : KEYS)
+        if (!std::strcmp(k.code, code))
+            return k.key;
+    return {0, false};
 }
 
 // Letters and digits by the character on the key, as on the desktop; the
@@ -246,11 +260,35 @@ KeyCode KeyFor(const EmscriptenKeyboardEvent &e)
     return Set1(e.code);
 }
 
+// Nothing has yet reached the game as a key: it is on its title, which
+// waits for any key. A tap or click there is the Space key (the page's
+// own addition: the game itself waits for a key).
+bool noKeyYet = true;
+int tapSpace = -1;  // the button (or 2 for a finger) standing in for Space
+
+void QueueKey(KeyCode k, bool down)
+{
+    if (down)
+        noKeyYet = false;
+    Queue({In::Key, k.code, k.enhanced ? 1 : 0, down ? 1 : 0, 0, 0});
+}
+
+constexpr KeyCode SPACE = {0x39, false};
+
+// True while one of the page's own controls (a button, a link) has the
+// keyboard: its keys are the page's, not the game's.
+EM_JS(int, JsControlFocused, (), {
+    const a = document.activeElement;
+    return a && (a.tagName == 'BUTTON' || a.tagName == 'A') ? 1 : 0;
+});
+
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent *e, void *)
 {
     if (!showing)
         return EM_FALSE;
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (down && JsControlFocused())
+        return EM_FALSE;
     if (!std::strcmp(e->code, "F11")) {
         if (down && !e->repeat)
             JsToggleFullscreen();
@@ -261,11 +299,12 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent *e, void *)
     if (!k.code)
         return EM_FALSE;
     if (!(down && e->repeat))
-        Queue({In::Key, k.code, k.enhanced ? 1 : 0, down ? 1 : 0, 0, 0});
-    // The page keeps the browser's shortcuts (Ctrl+R, Alt+Left, F5, F12);
+        QueueKey(k, down);
+    // The page keeps the browser's shortcuts (Ctrl+R, Alt+Left, F5, F12)
+    // and Tab, which no screen of the game uses, for reaching its buttons;
     // the rest must not scroll, move the focus or go back.
     bool browsers = e->ctrlKey || e->metaKey || e->altKey || !std::strcmp(e->code, "F5")
-                    || !std::strcmp(e->code, "F12");
+                    || !std::strcmp(e->code, "F12") || !std::strcmp(e->code, "Tab");
     return browsers ? EM_FALSE : EM_TRUE;
 }
 
@@ -310,12 +349,22 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent *e, void *)
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         if (!inside && !locked)
             return EM_FALSE;  // a click elsewhere on the page is not the game's
+        if (noKeyYet && tapSpace < 0) {
+            tapSpace = button;
+            QueueKey(SPACE, true);
+            return EM_TRUE;
+        }
         if (!locked) {
             Queue({In::Move, x, y, 0, 0, 0});
             emscripten_request_pointerlock("#canvas", EM_FALSE);
         }
         buttonsHeld |= 1 << button;
         Queue({In::Button, button, 1, 0, 0, 0});
+        return EM_TRUE;
+    }
+    if (button == tapSpace) {
+        tapSpace = -1;
+        QueueKey(SPACE, false);
         return EM_TRUE;
     }
     if (!(buttonsHeld & (1 << button)))
@@ -329,6 +378,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent *e, void *)
 
 // One finger is the left button: down where it lands, up where it lifts.
 long touchId = -1;
+constexpr int FINGER = 2;  // tapSpace: a finger stands in for Space
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent *e, void *)
 {
@@ -344,11 +394,25 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent *e, void *)
             if (touchId >= 0)
                 continue;
             touchId = t.identifier;
+            if (noKeyYet && tapSpace < 0) {
+                tapSpace = FINGER;
+                QueueKey(SPACE, true);
+                continue;
+            }
             Queue({In::Move, x, y, 0, 0, 0});
             Queue({In::Button, 0, 1, 0, 0, 0});
         } else if (t.identifier == touchId) {
+            bool lifted = type != EMSCRIPTEN_EVENT_TOUCHMOVE;
+            if (tapSpace == FINGER) {
+                if (lifted) {
+                    tapSpace = -1;
+                    touchId = -1;
+                    QueueKey(SPACE, false);
+                }
+                continue;
+            }
             Queue({In::Move, x, y, 0, 0, 0});
-            if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            if (lifted) {
                 Queue({In::Button, 0, 0, 0, 0, 0});
                 touchId = -1;
             }
@@ -379,6 +443,7 @@ EM_BOOL OnBlur(int, const EmscriptenFocusEvent *, void *)
 {
     if (!showing)
         return EM_FALSE;
+    tapSpace = -1;
     buttonsHeld = 0;
     touchId = -1;
     Queue({In::LetGo, 0, 0, 0, 0, 0});

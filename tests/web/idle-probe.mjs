@@ -119,7 +119,7 @@ async function key(tab, key, code, keyCode) {
 // ---- The screens ------------------------------------------------------------------
 
 const server = await serve({ '/': webDir });
-const url = `http://127.0.0.1:${server.address().port}/pimbly.html?seed=7`;
+const url = `http://127.0.0.1:${server.address().port}/?seed=7`;
 
 const screens = {
   'title': async () => {},

@@ -1,6 +1,9 @@
 // serve.mjs — a static file server on 127.0.0.1 for the browser build:
 //   node tests/web/serve.mjs DIR [PORT]    (PORT 0 or missing: 8080)
-// The test imports serve() and takes a free port.
+// It serves what an ordinary host set up for the site would: index.html
+// for a directory, the .br or .gz beside a file when the browser takes
+// that encoding, versioned (hashed) names cached for good and everything
+// else checked each time. The test imports serve() and takes a free port.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -8,9 +11,13 @@ import { fileURLToPath } from 'node:url';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
-  '.png': 'image/png', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.dat': 'text/plain; charset=us-ascii',
+  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png', '.css': 'text/css', '.ico': 'image/x-icon',
+  '.webmanifest': 'application/manifest+json',
 };
+const VERSIONED = /\.[0-9a-f]{10}\.[a-z]+$/;
+
+const isFile = (f) => fs.existsSync(f) && fs.statSync(f).isFile();
 
 // Serves `roots` (URL prefix -> directory); resolves to the listening server.
 export function serve(roots, port = 0) {
@@ -20,20 +27,41 @@ export function serve(roots, port = 0) {
     for (const [prefix, dir] of Object.entries(roots)) {
       if (!url.pathname.startsWith(prefix))
         continue;
-      const rel = decodeURIComponent(url.pathname.slice(prefix.length)) || 'pimbly.html';
+      let rel = decodeURIComponent(url.pathname.slice(prefix.length));
+      if (rel === '' || rel.endsWith('/'))
+        rel += 'index.html';
       const full = path.resolve(dir, rel);
-      if (full.startsWith(path.resolve(dir) + path.sep) || full === path.resolve(dir)) {
+      if (full.startsWith(path.resolve(dir) + path.sep)) {
         file = full;
         break;
       }
     }
-    if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end('not found');
+    if (!file || !isFile(file)) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                         'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
+    const headers = {
+      'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': VERSIONED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+      'Vary': 'Accept-Encoding',
+    };
+    const accepts = String(req.headers['accept-encoding'] || '').split(',').map((s) => s.trim().split(';')[0]);
+    let body = file;
+    for (const [enc, ext] of [['br', '.br'], ['gzip', '.gz']]) {
+      if (accepts.includes(enc) && isFile(file + ext)) {
+        body = file + ext;
+        headers['Content-Encoding'] = enc;
+        break;
+      }
+    }
+    headers['Content-Length'] = fs.statSync(body).size;
+    for (const [name, value] of Object.entries(headers))
+      res.setHeader(name, value);
+    res.writeHead(200);
+    if (req.method === 'HEAD')
+      res.end();
+    else
+      fs.createReadStream(body).pipe(res);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -45,5 +73,5 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const dir = process.argv[2] || 'build-web';
   const port = Number(process.argv[3] || 8080);
   const server = await serve({ '/': dir }, port);
-  console.log(`Pimbly: http://127.0.0.1:${server.address().port}/pimbly.html  (Ctrl+C stops)`);
+  console.log(`Pimbly: http://127.0.0.1:${server.address().port}/  (Ctrl+C stops)`);
 }

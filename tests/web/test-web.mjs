@@ -6,7 +6,10 @@
 // 2. the browser's own key, mouse and touch events drive the game;
 // 3. saved settings survive a reload, and a browser that stores nothing
 //    gets the save error box;
-// 4. an idle main menu's CPU use (Chromium's own task time), reported.
+// 4. an idle main menu's CPU use (Chromium's own task time), reported;
+// 5. a phone plays by touch alone (title, number editor, a game, the demo,
+//    save and reload), keys reach the demo in its waits, and after one
+//    visit the game starts offline.
 // Exits 0 when all pass; skips (status 0, with a message) only when
 // chromium cannot start at all.
 import { chromium } from 'playwright-core';
@@ -27,6 +30,7 @@ if (!webDir || !nativeBin) {
 }
 const SEED = 7;
 const BOARD = 3, CELL = 66;  // the default 3x3 board, as the desktop tests have it
+const CELLS = { 3: 66, 4: 50, 5: 40 };  // the face cell of each board size
 const HOLD_MS = 80;  // how long a key, button or finger stays down
 const QUICK_MS = 0;  // a tap of no length, as automation and remote desktops send
 const IDLE_CPU_LIMIT = 0.10;  // a generous bound on a shared machine; the target is 1 %
@@ -149,12 +153,17 @@ function expectedRgb(snap, x, y) {
   return [snap.palette[3 * i], snap.palette[3 * i + 1], snap.palette[3 * i + 2]];
 }
 
-// The canvas equals the snapshot over x0..x1 x y0..y1 (inclusive); the
+// The canvas equals the snapshot over x0..x1 x y0..y1 (inclusive), but
+// where either picture may have the pointer (hot spots in `pointers`); the
 // number of pixels that differ.
-function regionDiff(px, snap, x0, y0, x1, y1) {
+function regionDiff(px, snap, x0, y0, x1, y1, pointers = []) {
   let bad = 0;
+  // The pointer's image: 5 left to 10 right of its hot spot, 15 below it.
+  const underPointer = (x, y) => pointers.some(([hx, hy]) => x >= hx - 6 && x <= hx + 11 && y >= hy - 1 && y <= hy + 16);
   for (let y = y0; y <= y1; ++y)
     for (let x = x0; x <= x1; ++x) {
+      if (underPointer(x, y))
+        continue;
       const [r, g, b] = expectedRgb(snap, x, y);
       const o = 4 * (y * 320 + x);
       if (px[o] !== r || px[o + 1] !== g || px[o + 2] !== b || px[o + 3] !== 255)
@@ -188,15 +197,16 @@ function allInPalette(px, palette) {
 
 // The board's faces read off the canvas: bit x of row y set for a smiling
 // (yellow) face; null when a cell shows neither yellow nor green mostly.
-function boardOf(px, palette) {
+function boardOf(px, palette, size = BOARD) {
   const spans = spanOfColour(palette);
+  const cell = CELLS[size];
   const rows = [];
-  for (let cy = 0; cy < BOARD; ++cy) {
+  for (let cy = 0; cy < size; ++cy) {
     let row = 0;
-    for (let cx = 0; cx < BOARD; ++cx) {
+    for (let cx = 0; cx < size; ++cx) {
       const count = [0, 0, 0, 0];
-      for (let y = cy * CELL; y < (cy + 1) * CELL; ++y)
-        for (let x = cx * CELL; x < (cx + 1) * CELL; ++x) {
+      for (let y = cy * cell; y < (cy + 1) * cell; ++y)
+        for (let x = cx * cell; x < (cx + 1) * cell; ++x) {
           const o = 4 * (y * 320 + x);
           const s = spans.get((px[o] << 16) | (px[o + 1] << 8) | px[o + 2]);
           if (s !== undefined && s >= 0)
@@ -214,12 +224,35 @@ function boardOf(px, palette) {
   return rows;
 }
 
-function clicked(rows, x, y) {
+function clicked(rows, x, y, size = BOARD) {
   const out = rows.slice();
   for (const [fx, fy] of [[x, y], [x - 1, y], [x + 1, y], [x, y - 1], [x, y + 1]])
-    if (fx >= 0 && fy >= 0 && fx < BOARD && fy < BOARD)
+    if (fx >= 0 && fy >= 0 && fx < size && fy < size)
       out[fy] ^= 1 << fx;
   return out;
+}
+
+// The fewest faces to click that knock out every face of `rows`: all
+// sets of clicks tried (a 4x4 board has 65,536).
+function solution(rows, size) {
+  let best = null;
+  for (let set = 0; set < 1 << (size * size); ++set) {
+    let bits = 0;
+    for (let s = set; s; s &= s - 1)
+      ++bits;
+    if (best && bits >= best.length)
+      continue;
+    let board = rows;
+    const faces = [];
+    for (let i = 0; i < size * size; ++i)
+      if (set & (1 << i)) {
+        board = clicked(board, i % size, Math.floor(i / size), size);
+        faces.push([i % size, Math.floor(i / size)]);
+      }
+    if (board.every((r) => r === 0))
+      best = faces;
+  }
+  return best;
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -230,7 +263,7 @@ async function scriptedWholeGame(context, base) {
   console.log('# a scripted whole game, page against desktop');
   const script = fs.readFileSync(path.join(here, 'whole-game.txt'), 'utf8');
   const native = nativeRun(script);
-  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}&script=tests/whole-game.txt`);
+  const page = await openPage(context, `${base}/?seed=${SEED}&script=tests/whole-game.txt`);
   await page.waitForFunction(() => window.pimblyStatus !== undefined, null, { timeout: 120000 });
   check(await page.evaluate(() => window.pimblyStatus) === 0, 'the script ends with status 0');
   const names = await page.evaluate(() => Module.FS.readdir('/run').filter((f) => f.endsWith('.png')));
@@ -252,7 +285,7 @@ async function scriptedWholeGame(context, base) {
 async function scriptsThatCannotRun(context, base) {
   console.log('# scripts that cannot run');
   for (const [what, url] of [['a malformed script', 'scratch/bad.txt'], ['a missing script', 'scratch/none.txt']]) {
-    const page = await openPage(context, `${base}/pimbly.html?script=${url}`);
+    const page = await openPage(context, `${base}/?script=${url}`);
     await page.waitForFunction(() => window.pimblyStatus !== undefined, null, { timeout: 30000 });
     check(await page.evaluate(() => window.pimblyStatus) === 2, `${what} ends with status 2`);
     await page.close();
@@ -261,7 +294,7 @@ async function scriptsThatCannotRun(context, base) {
 
 async function realInput(context, base, native) {
   console.log('# the browser\'s own key, mouse and touch events');
-  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
   const menu = native['menu.png'], game = native['game.png'];
   // The title: its text is up once the canvas is no longer dark.
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
@@ -318,11 +351,17 @@ async function realInput(context, base, native) {
     window.pimblyPrevented = {};
     window.addEventListener('keydown', (e) => { window.pimblyPrevented[e.code] = e.defaultPrevented; });
   });
-  for (const key of ['Backspace', 'Tab', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12'])
+  for (const key of ['Backspace', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12', 'Tab'])
     await page.keyboard.press(key), await page.waitForTimeout(100);
   const prevented = await page.evaluate(() => window.pimblyPrevented);
-  check(same(prevented, { Backspace: true, Tab: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false }),
-        `game keys are kept from the browser, F12 is left to it: ${JSON.stringify(prevented)}`);
+  check(same(prevented, { Backspace: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false, Tab: false }),
+        `game keys are kept from the browser, F12 and Tab are left to it: ${JSON.stringify(prevented)}`);
+  // Tab, which no screen uses, reaches the page's buttons; Shift+Tab goes back.
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'full',
+        'Tab moves the keyboard to the Full screen button');
+  await page.keyboard.press('Shift+Tab');
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'canvas',
+        'Shift+Tab gives it back to the game');
 
   // A click of no length and a move, all in one frame (as a remote desktop
   // sends them), the pointer free: the click acts on the face it was made on.
@@ -395,7 +434,7 @@ async function storageFailure(browser, base) {
   // In the page: no IndexedDB at all.
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, hasTouch: true, isMobile: true });
   await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
-  const page = await openPage(context, `${base}/pimbly.html?seed=${SEED}`);
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   await page.waitForTimeout(500);
   await tap(page, 'Space');
@@ -404,14 +443,308 @@ async function storageFailure(browser, base) {
   // The box over the board and panel: 75..245 x 61..139.
   let px = await waitForCanvas(page, (p) => regionDiff(p, box, 75, 61, 245, 139) === 0);
   check(regionDiff(px, box, 75, 61, 245, 139) === 0, 'saving shows the error box, as on the desktop');
-  // "Press any key to continue", with no keyboard: the page's Space button.
-  const space = page.locator('#space');
-  if (check(await space.isVisible(), 'a touch screen gets a Space button')) {
+  // "Press any key to continue", with no keyboard: the touch keys' Space.
+  const space = page.locator('#keys button[data-code="Space"]');
+  if (check(await space.isVisible(), 'a touch screen gets the touch keys, Space among them')) {
     const b = await space.boundingBox();
     await touchTap(page, b.x + b.width / 2, b.y + b.height / 2);
     px = await waitForCanvas(page, (p) => regionDiff(p, after, 200, 0, 319, 199) === 0);
     check(regionDiff(px, after, 200, 0, 319, 199) === 0, 'a tap on it closes the box, as Space does');
   }
+  await context.close();
+}
+
+// The title waits for a key: in the page a click passes it too (as Space),
+// without taking the mouse; the next click does.
+async function clickAtTheTitle(browser, base, native) {
+  console.log('# a click at the title');
+  const context = await browser.newContext();
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  const p = await pagePoint(page, 160, 100);
+  await page.mouse.click(p.x, p.y);
+  const menu = native['menu.png'];
+  const px = await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
+  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'a click passes the title: the main menu\'s panel');
+  const lockedBy = () => page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id);
+  check(!(await lockedBy()), 'that click took no pointer lock');
+  await page.mouse.click(p.x, p.y);
+  await page.waitForTimeout(300);
+  check(await lockedBy() === 'canvas', 'the next click on the picture takes it');
+  await context.close();
+}
+
+// What the page says while it loads and when it cannot start.
+async function loadingAndFailures(browser, base) {
+  console.log('# loading, and a page that cannot start');
+  let context = await browser.newContext();
+  let page = await context.newPage();
+  const missing = [];
+  page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
+  // The wasm held back a moment: the progress text counts what has come.
+  await context.route('**/*.wasm', async (route) => {
+    await new Promise((r) => setTimeout(r, 1500));
+    await route.continue();
+  });
+  await page.goto(`${base}/`);
+  await page.waitForTimeout(700);
+  const text = await page.locator('#loading').textContent();
+  check(await page.locator('#loading').isVisible() && /Loading Pimbly\u2026 \d+ KB of \d+ KB/.test(text),
+        `while the files load the page says how far: "${text}"`);
+  await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 20000 });
+  await page.waitForTimeout(500);
+  check(!(await page.locator('#loading').isVisible()), 'the text goes once the game runs');
+  check(missing.length === 0, `nothing the page asks for is missing (favicon included): ${JSON.stringify(missing)}`);
+  await context.close();
+
+  const says = async (setup, url, pattern, what) => {
+    context = await browser.newContext(setup.options || {});
+    if (setup.route)
+      await context.route('**/*.wasm', setup.route);
+    page = await context.newPage();
+    await page.goto(url);
+    const message = setup.options ? page.locator('noscript') : page.locator('#message-text');
+    let shown = '';
+    for (let i = 0; i < 50 && !pattern.test(shown); ++i) {
+      shown = setup.options ? await page.evaluate(() => document.body.innerText) : await message.textContent();
+      await page.waitForTimeout(100);
+    }
+    check(pattern.test(shown), `${what}: "${shown.trim()}"`);
+    await context.close();
+  };
+  await says({}, `file://${webDir}/index.html`, /serve these files over http; see README/, 'opened from disk, the page says to serve it');
+  await says({ route: (r) => r.fulfill({ status: 200, contentType: 'application/wasm', body: 'not wasm' }) }, `${base}/`,
+             /could not start Pimbly/, 'a WebAssembly that will not start: a message in a player\'s words');
+  await says({ route: (r) => r.abort() }, `${base}/`, /could not load its files/, 'a file that does not arrive');
+  await says({ options: { javaScriptEnabled: false } }, `${base}/`, /needs JavaScript/, 'without JavaScript');
+}
+
+// A finger on pixel (x, y) of the screen, or on one of the touch keys.
+async function touchAt(page, x, y, hold = HOLD_MS) {
+  const p = await pagePoint(page, x, y);
+  await touchTap(page, p.x, p.y, hold);
+}
+async function touchKey(page, code) {
+  const b = await page.locator(`#keys button[data-code="${code}"]`).boundingBox();
+  await touchTap(page, b.x + b.width / 2, b.y + b.height / 2);
+}
+
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+// The canvas's box and the touch keys' boxes, in CSS pixels.
+async function layout(page) {
+  return page.evaluate(() => {
+    const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+    return { canvas: box(document.getElementById('canvas')), dpr: window.devicePixelRatio,
+             keys: Array.from(document.querySelectorAll('#keys button')).map(box),
+             viewport: { width: window.innerWidth, height: window.innerHeight } };
+  });
+}
+
+function checkLayout(l, how) {
+  const w = Math.round(l.canvas.width * l.dpr), h = Math.round(l.canvas.height * l.dpr);
+  check(w % 320 === 0 && h === w / 320 * 240,
+        `${how}: the picture is a whole multiple of 320x240 device pixels (${w}x${h} at ${l.dpr})`);
+  check(l.keys.length === 16 && l.keys.every((k) => k.width >= 44 && k.height >= 44),
+        `${how}: 16 touch keys, each at least 44 CSS pixels square`);
+  check(l.keys.every((k) => !overlap(k, l.canvas) && k.x >= 0 && k.y >= 0 &&
+                            k.x + k.width <= l.viewport.width && k.y + k.height <= l.viewport.height),
+        `${how}: the keys are on the screen and leave the picture free`);
+}
+
+const HELP_RIGHT = [212, 30, 280, 170];  // its right part, which the pointer left by the demo (x <= 200) cannot reach
+const OVER_TEXT = [15, 88, 300, 165];   // the game-over rating and buttons, not its numbers
+
+// A phone, touch only: the title, a number editor, a whole game, the demo,
+// a save and a reload, all by fingers.
+async function phoneRun(browser, base, native) {
+  console.log('# a phone (390x844, device scale 3), touch only');
+  const n = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\nclick 230 99\nwait 300\nkey 4 tap\n' +
+                      'wait 300\nkey Enter tap\nwait 1500\nsnap menu4.png\nclick 215 9\nwait 1500\nsnap game4.png\n');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                             isMobile: true, hasTouch: true });
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  checkLayout(await layout(page), 'portrait');
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForTimeout(300);
+  const wide = await layout(page);
+  checkLayout(wide, 'landscape');
+  check(wide.keys.every((k) => k.x >= wide.canvas.x + wide.canvas.width) && wide.canvas.height >= 0.8 * wide.viewport.height,
+        `landscape: the keys beside the picture, which takes the height (${wide.canvas.height} of ${wide.viewport.height})`);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForTimeout(300);
+
+  await page.waitForTimeout(500);
+  await touchAt(page, 160, 100);
+  const panel = (snap, pointers = []) => (q) => regionDiff(q, snap, 200, 0, 319, 199, pointers) === 0;
+  let px = await waitForCanvas(page, panel(n['menu.png']));
+  check(panel(n['menu.png'])(px), 'a tap passes the title: the main menu\'s panel');
+
+  await touchAt(page, 230, 99);  // "Board Size": its number editor
+  await page.waitForTimeout(300);
+  await touchKey(page, 'Digit4');
+  await page.waitForTimeout(300);
+  await touchKey(page, 'Enter');
+  px = await waitForCanvas(page, panel(n['menu4.png']));
+  check(panel(n['menu4.png'])(px), 'a tap on "Board Size", then the touch keys 4 and Enter: board size 4, the editor closed');
+
+  await touchAt(page, 215, 9);  // "Start"
+  px = await waitForCanvas(page, panel(n['game4.png']));
+  check(panel(n['game4.png'])(px), 'a tap on "Start": the game screen of a 4x4 board');
+  const start = boardOf(px, n['game4.png'].palette, 4);
+  const faces = start && solution(start, 4);
+  if (check(faces !== null && faces.length > 0, `the board reads off the canvas and has a solution: ${JSON.stringify(faces)}`)) {
+    let last = null;
+    for (const [fx, fy] of faces) {
+      last = [fx * CELLS[4] + CELLS[4] / 2, fy * CELLS[4] + CELLS[4] / 2];
+      await touchAt(page, last[0], last[1]);
+      await page.waitForTimeout(400);
+    }
+    const over = native['over.png'];
+    px = await waitForCanvas(page, (q) => regionDiff(q, over, ...OVER_TEXT, [last]) === 0);
+    check(regionDiff(px, over, ...OVER_TEXT, [last]) === 0,
+          `the board knocked out by ${faces.length} taps: the game-over dialog rates it "right number of steps on your first try"`);
+    check(allInPalette(px, over.palette), 'every canvas pixel is a colour of the palette');
+  }
+  await touchAt(page, 193, 155);  // "Back to the Main Menu"
+  px = await waitForCanvas(page, panel(n['menu4.png'], [[230, 99], [260, 100]]));
+  check(panel(n['menu4.png'], [[230, 99], [260, 100]])(px), 'a tap on "Back to the Main Menu": the main menu');
+
+  await touchAt(page, 262, 9);  // "Help"
+  await page.waitForTimeout(1500);
+  await touchAt(page, 185, 120);  // "Play Demo"
+  const demo = native['demo.png'];
+  px = await waitForCanvas(page, (q) => regionDiff(q, demo, 203, 3, 316, 130) === 0);
+  check(regionDiff(px, demo, 203, 3, 316, 130) === 0, 'a tap on "Play Demo": the demo\'s first step and its text');
+  await touchKey(page, 'KeyD');
+  const help = native['help.png'];
+  px = await waitForCanvas(page, (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100]]) === 0);
+  check(regionDiff(px, help, ...HELP_RIGHT, [[260, 100]]) === 0, 'the touch key D ends the demo: the help menu');
+  await touchAt(page, 155, 165);  // "Done"
+  await page.waitForTimeout(1500);
+  await touchAt(page, 230, 159);  // "Save Settings"
+  await page.waitForTimeout(2500);
+
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.FS && Module.calledRun, null, { timeout: 20000 });
+  const gameDat = await page.evaluate(() => {
+    try { return new TextDecoder().decode(Module.FS.readFile(Module.pimblySettingsDir + '/game.dat')); } catch (e) { return null; }
+  });
+  check(gameDat !== null && /^4 \d+\n$/.test(gameDat), `the saved game.dat comes back after a reload: ${JSON.stringify(gameDat)}`);
+  if (gameDat !== null) {
+    const back = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\n', { 'game.dat': gameDat })['menu.png'];
+    await waitForCanvas(page, (q) => q.some((v, i) => i % 4 !== 3 && v > 100));
+    await page.waitForTimeout(500);
+    await touchAt(page, 160, 100);
+    px = await waitForCanvas(page, panel(back));
+    check(panel(back)(px), 'after the reload the menu shows board size 4 again');
+  }
+  await context.close();
+}
+
+// Resolves once the demo is in `phase`, read off the canvas every few ms:
+// "glide" (the intro text up, the face not yet held), "hold" (the face held,
+// grey, before the explanation) or "wait" (all its text up, N awaited).
+function demoPhase(page, phase, demo) {
+  const region = (x0, y0, x1, y1) => {
+    const rgb = [];
+    for (let y = y0; y <= y1; ++y)
+      for (let x = x0; x <= x1; ++x)
+        rgb.push(...expectedRgb(demo, x, y));
+    return { x0, y0, w: x1 - x0 + 1, h: y1 - y0 + 1, rgb };
+  };
+  const intro = region(203, 38, 316, 60), all = region(203, 3, 316, 130);
+  return page.evaluate(({ phase, intro, all }) => new Promise((resolve) => {
+    const c = document.getElementById('canvas').getContext('2d');
+    const shows = (r) => {
+      const d = c.getImageData(r.x0, r.y0, r.w, r.h).data;
+      for (let i = 0, j = 0; i < d.length; i += 4, j += 3)
+        if (d[i] !== r.rgb[j] || d[i + 1] !== r.rgb[j + 1] || d[i + 2] !== r.rgb[j + 2])
+          return false;
+      return true;
+    };
+    const held = () => {  // face (0, 0), above the pointer: grey while pressed
+      const d = c.getImageData(20, 8, 1, 1).data;
+      return d[0] === d[1] && d[1] === d[2] && d[0] > 40;
+    };
+    const explained = () => {  // any black letter where the explanation goes
+      const d = c.getImageData(212, 68, 105, 9).data;
+      for (let i = 0; i < d.length; i += 4)
+        if (!d[i] && !d[i + 1] && !d[i + 2])
+          return true;
+      return false;
+    };
+    const ready = { glide: () => shows(intro) && !held() && !explained(), hold: () => held() && !explained(), wait: () => shows(all) }[phase];
+    const until = Date.now() + 10000;
+    const poll = () => (ready() || Date.now() > until ? resolve(ready()) : setTimeout(poll, 4));
+    poll();
+  }), { phase, intro, all });
+}
+
+// Keys in the demo's waits reach it as they do on the desktop: a press
+// and release at once (as automation sends), and a keyboard's D after the
+// demo was opened by taps (a tablet with a keyboard). (During its slow
+// text the demo reads no keys, there as on the desktop.)
+async function keysInTheDemo(browser, base, native) {
+  console.log('# keys in the demo\'s waits');
+  const demo = native['demo.png'], help = native['help.png'];
+  const cases = [
+    ['D pressed and released at once during the glide', false, 'glide', 0],
+    ['D pressed and released at once while the face is held', false, 'hold', 0],
+    ['D pressed and released at once in the wait for N', false, 'wait', 0],
+    ['after taps opened it, a keyboard\'s D held 100 ms in the wait for N', true, 'wait', 100],
+    ['after taps opened it, a keyboard\'s D held 100 ms during the glide', true, 'glide', 100],
+  ];
+  for (const [what, byTaps, phase, hold] of cases) {
+    const context = await browser.newContext(byTaps ? { viewport: { width: 1000, height: 700 }, hasTouch: true } : {});
+    const page = await openPage(context, `${base}/?seed=${SEED}`);
+    await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+    await page.waitForTimeout(500);
+    await tap(page, 'Space');
+    await page.waitForTimeout(2500);
+    if (byTaps) {
+      await touchAt(page, 262, 9);
+      await page.waitForTimeout(1500);
+      await touchAt(page, 185, 120);
+    } else {
+      await tap(page, 'h');
+      await page.waitForTimeout(1500);
+      await tap(page, 'p');
+    }
+    if (check(await demoPhase(page, phase, demo), `${what}: the demo reaches that point`)) {
+      if (hold)
+        await tap(page, 'd', hold);
+      else
+        await page.keyboard.press('d');
+      const px = await waitForCanvas(page, (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100]]) === 0, 5000);
+      check(regionDiff(px, help, ...HELP_RIGHT, [[260, 100]]) === 0, `${what}: the demo ends, the help menu is back`);
+    }
+    await context.close();
+  }
+}
+
+// After one visit the service worker has every file: with the network cut,
+// a reload starts the game and reaches the main menu.
+async function offline(browser, base, native) {
+  console.log('# offline after one visit');
+  const context = await browser.newContext();
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  const kept = await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
+                                          null, { timeout: 20000 }).then(() => true, () => false);
+  check(kept, 'the service worker took the page over');
+  await context.setOffline(true);
+  const fromNetwork = [];
+  page.on('response', (r) => { if (!r.fromServiceWorker()) fromNetwork.push(r.url()); });
+  await page.reload();
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  await tap(page, 'Space');
+  const menu = native['menu.png'];
+  const px = await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
+  check(regionDiff(px, menu, 200, 0, 319, 199) === 0, 'offline, a reload starts the game and reaches the main menu');
+  check(fromNetwork.length === 0, `every file came from the service worker: ${JSON.stringify(fromNetwork)}`);
   await context.close();
 }
 
@@ -441,6 +774,11 @@ try {
   await idleCpu(page);
   await context.close();
   await storageFailure(browser, base);
+  await clickAtTheTitle(browser, base, native);
+  await loadingAndFailures(browser, base);
+  await phoneRun(browser, base, native);
+  await keysInTheDemo(browser, base, native);
+  await offline(browser, base, native);
 } catch (e) {
   check(false, `the test ran to its end: ${e.stack}`);
 } finally {

@@ -1,21 +1,45 @@
-// pimbly-page.js — the page around the game: the canvas's size, full
-// screen, a Space key for touch screens, and the notice when the game has
-// ended.
+// pimbly-page.js — the page around the game: loading the game's files with
+// a progress text, the messages when it cannot start, the canvas's size,
+// the touch keys, full screen, the service worker, and the notice when the
+// game has ended.
 'use strict';
 (function () {
-  const canvas = document.getElementById('canvas');
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas'), stage = $('stage'), side = $('side');
+  const load = JSON.parse($('pimbly-load').textContent);
+  window.Module = window.Module || {};
 
-  // The largest whole multiple of 320x240 (the 4:3 picture) that fits;
-  // a window smaller than that gets the picture scaled down to fit.
+  function say(text) {
+    stage.style.display = 'none';
+    $('loading').style.display = 'none';
+    $('message-text').textContent = text;
+    $('message').style.display = 'flex';
+  }
+
+  // ---- Size: whole multiples of the 4:3 picture in device pixels ------------
+
+  const touchScreen = window.matchMedia('(pointer: coarse)').matches;
+  let keysShown = touchScreen;
+
   function fit() {
-    const w = window.innerWidth, h = window.innerHeight;
-    let scale = Math.floor(Math.min(w / 320, h / 240));
+    const portrait = window.innerHeight > window.innerWidth;
+    stage.classList.toggle('portrait', portrait);
+    document.body.classList.toggle('with-keys', keysShown);
+    $('keys-toggle').setAttribute('aria-pressed', String(keysShown));
+    const gap = 12, margin = 8;
+    let w = window.innerWidth - 2 * margin, h = window.innerHeight - 2 * margin;
+    if (portrait)
+      h -= side.offsetHeight + gap;
+    else
+      w -= side.offsetWidth + gap;
+    const dpr = window.devicePixelRatio || 1;
+    const scale = Math.floor(Math.min(w * dpr / 320, h * dpr / 240));
     let cw, ch;
     if (scale >= 1) {
-      cw = 320 * scale;
-      ch = 240 * scale;
+      cw = 320 * scale / dpr;
+      ch = 240 * scale / dpr;
     } else {
-      const f = Math.min(w / 320, h / 240);
+      const f = Math.max(0, Math.min(w / 320, h / 240));
       cw = Math.max(1, Math.floor(320 * f));
       ch = Math.max(1, Math.floor(240 * f));
     }
@@ -23,8 +47,16 @@
     canvas.style.height = ch + 'px';
   }
   window.addEventListener('resize', fit);
-  canvas.addEventListener('contextmenu', (e) => e.preventDefault());  // the right button is the game's
   document.addEventListener('fullscreenchange', fit);
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());  // the right button is the game's
+  // A first touch anywhere shows the keys, should the screen not have said
+  // it is a touch screen.
+  window.addEventListener('touchstart', () => {
+    if (!keysShown) {
+      keysShown = true;
+      fit();
+    }
+  }, { once: true, passive: true });
   fit();
 
   function toggleFullscreen() {
@@ -33,29 +65,142 @@
     else if (document.documentElement.requestFullscreen)
       document.documentElement.requestFullscreen().catch(() => {});
   }
-  document.getElementById('full').addEventListener('click', (e) => {
+  if (!document.fullscreenEnabled)
+    $('full').style.display = 'none';
+  $('full').addEventListener('click', (e) => {
     toggleFullscreen();
-    e.currentTarget.blur();  // keys go to the game, not the button
+    if (e.detail)
+      e.currentTarget.blur();  // clicked: keys go back to the game; by keyboard the focus stays
+  });
+  $('keys-toggle').addEventListener('click', (e) => {
+    keysShown = !keysShown;
+    fit();
+    if (e.detail)
+      e.currentTarget.blur();
   });
 
-  // A touch screen has no keys, and the title and the error box wait for
-  // one: this button is the Space key, down for a moment.
-  document.getElementById('space').addEventListener('click', (e) => {
-    const key = { key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true };
-    window.dispatchEvent(new KeyboardEvent('keydown', key));
-    setTimeout(() => window.dispatchEvent(new KeyboardEvent('keyup', key)), 80);
-    e.currentTarget.blur();
-  });
+  // ---- Touch keys: down while the finger (or button) is on them -------------
 
-  function say(text) {
-    document.getElementById('stage').style.display = 'none';
-    document.getElementById('full').style.display = 'none';
-    document.getElementById('space').style.display = 'none';
-    document.getElementById('message-text').textContent = text;
-    document.getElementById('message').style.display = 'flex';
+  function sendKey(button, down) {
+    const init = { key: button.dataset.key, code: button.dataset.code, bubbles: true };
+    button.classList.toggle('down', down);
+    window.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup', init));
+  }
+  for (const button of $('keys').querySelectorAll('button')) {
+    let pointer = null;
+    button.addEventListener('pointerdown', (e) => {
+      e.preventDefault();  // no focus, no text selection, no zoom
+      if (pointer !== null)
+        return;
+      pointer = e.pointerId;
+      button.setPointerCapture(e.pointerId);
+      sendKey(button, true);
+    });
+    const up = (e) => {
+      if (e.pointerId !== pointer)
+        return;
+      pointer = null;
+      sendKey(button, false);
+    };
+    button.addEventListener('pointerup', up);
+    button.addEventListener('pointercancel', up);
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
   }
 
-  window.Module = window.Module || {};
+  // ---- Loading ------------------------------------------------------------------
+
+  if (location.protocol === 'file:') {
+    say('Pimbly cannot start from a file opened on disk: serve these files over http; see README.');
+    return;
+  }
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('This browser cannot run Pimbly: it needs WebAssembly, which this browser lacks or has turned off. ' +
+        'A recent Firefox, Chrome, Edge or Safari runs it.');
+    return;
+  }
+  let failed = false;
+  function cannotLoad(what, e) {
+    console.warn('pimbly: ' + what + ':', e);
+    if (failed)
+      return;
+    failed = true;
+    window.pimblyStatus = 'load';
+    say('Pimbly could not load its files. Check the connection and reload the page.');
+  }
+  function cannotStart(e) {
+    console.warn('pimbly: the WebAssembly module did not start:', e);
+    if (failed)
+      return;
+    failed = true;
+    window.pimblyStatus = 'load';
+    say('This browser could not start Pimbly (its WebAssembly part failed to start). ' +
+        'Updating the browser, or trying another, should help.');
+  }
+
+  const total = load.js.size + load.wasm.size + load.data.reduce((n, d) => n + d.size, 0);
+  const got = {};
+  function progress(url, n) {
+    got[url] = n;
+    const done = Object.values(got).reduce((a, b) => a + b, 0);
+    const kb = (x) => Math.round(x / 1024);
+    $('loading').textContent = `Loading Pimbly\u2026 ${kb(done)} KB of ${kb(total)} KB`;
+  }
+  progress('', 0);
+
+  // The whole body, counted as it arrives (the counts are of the files
+  // themselves, whatever the compression on the way).
+  async function fetchCounted(url) {
+    const r = await fetch(url);
+    if (!r.ok)
+      throw new Error(url + ': ' + r.status + ' ' + r.statusText);
+    if (!r.body) {
+      const all = new Uint8Array(await r.arrayBuffer());
+      progress(url, all.length);
+      return all;
+    }
+    const reader = r.body.getReader();
+    const parts = [];
+    let n = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done)
+        break;
+      parts.push(value);
+      n += value.length;
+      progress(url, n);
+    }
+    const all = new Uint8Array(n);
+    let at = 0;
+    for (const p of parts) {
+      all.set(p, at);
+      at += p.length;
+    }
+    return all;
+  }
+
+  const wasm = fetchCounted(load.wasm.url);
+  wasm.catch((e) => cannotLoad('the wasm file', e));
+  Module.pimblyData = Promise.all(load.data.map((d) => fetchCounted(d.url).then((bytes) => ({ file: d.file, bytes }))));
+  Module.pimblyData.catch((e) => cannotLoad('a data file', e));
+  Module.instantiateWasm = function (imports, done) {
+    wasm.then((bytes) => WebAssembly.instantiate(bytes, imports).then((r) => done(r.instance, r.module), cannotStart),
+              () => {});
+    return {};
+  };
+  Module.pimblyStarted = function () {
+    $('loading').style.display = 'none';
+    stage.classList.add('running');
+    fit();
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('pimbly: no offline copy:', e));
+    }
+  };
+  const script = document.createElement('script');
+  script.src = load.js.url;
+  script.onload = () => progress(load.js.url, load.js.size);
+  script.onerror = (e) => cannotLoad('the script', e);
+  document.body.appendChild(script);
+
   Module.pimblyToggleFullscreen = toggleFullscreen;
   Module.pimblySay = say;
 })();

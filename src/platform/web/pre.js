@@ -1,9 +1,18 @@
 // pre.js — start-up of the browser build, before main(): the data files
-// are preloaded; here the player's settings come out of IndexedDB, or a
-// script given in the address is fetched (?seed=N&script=URL).
+// the page has fetched go to /data; the player's settings come out of
+// IndexedDB, or a script given in the address is fetched (?seed=N&script=URL).
 Module['noInitialRun'] = true;
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
+  if (Module.pimblyData) {
+    FS.mkdir('/data');
+    addRunDependency('pimbly-data');
+    Module.pimblyData.then((files) => {
+      for (const f of files)
+        FS.writeFile('/data/' + f.file, f.bytes);
+      removeRunDependency('pimbly-data');
+    }, () => {});  // the page says what failed
+  }
   const params = new URLSearchParams(window.location.search);
   const script = params.get('script');
   const seed = params.get('seed');
@@ -30,10 +39,15 @@ Module['preRun'].push(function () {
     });
     return;
   }
-  // The player's files: a directory kept in IndexedDB. Without it (storage
-  // turned off) the game still plays, and saving says it failed.
-  FS.mkdir('/pimbly');
-  FS.chdir('/pimbly');
+  // The player's files: a directory kept in IndexedDB, under a name that
+  // holds the page's path, so that two copies of the game on one site keep
+  // their own (a copy at the site's root keeps the name it always had).
+  // Without IndexedDB (storage turned off) the game still plays, and saving
+  // says it failed.
+  const dir = ('/pimbly' + window.location.pathname.replace(/[^/]*$/, '')).replace(/\/+$/, '');
+  Module.pimblySettingsDir = dir;
+  FS.mkdirTree(dir);
+  FS.chdir(dir);
   let stored = false;
   try {
     stored = !!window.indexedDB;
@@ -45,7 +59,7 @@ Module['preRun'].push(function () {
     Module.pimblySave = () => Promise.resolve(0);
     return;
   }
-  FS.mount(IDBFS, {}, '/pimbly');
+  FS.mount(IDBFS, {}, dir);
   addRunDependency('pimbly-settings');
   FS.syncfs(true, (err) => {
     if (err)
@@ -61,6 +75,8 @@ Module['preRun'].push(function () {
   });
 });
 Module['onRuntimeInitialized'] = function () {
+  if (Module.pimblyStarted)
+    Module.pimblyStarted();
   callMain(Module.pimblyArgs);
 };
 Module['onExit'] = function (status) {
@@ -69,7 +85,8 @@ Module['onExit'] = function (status) {
 };
 Module['onAbort'] = function (what) {
   window.pimblyStatus = 'abort';
-  Module.pimblySay && Module.pimblySay('Pimbly stopped: ' + what);
+  console.warn('pimbly: aborted:', what);
+  Module.pimblySay && Module.pimblySay('Pimbly stopped because of an error inside the game. Reload the page to play again.');
 };
 Module['print'] = (text) => console.log(text);
 Module['printErr'] = (text) => console.warn(text);
