@@ -175,8 +175,9 @@ std::string I_FindDataFile(const char *name);
 // The player's own files (game.dat, mouse.dat, window snapshots) live in
 // one settings directory, chosen once at start by main: `given` (--settings)
 // when not empty; else the current directory when it already holds game.dat
-// or mouse.dat; else $XDG_CONFIG_HOME/pimbly (~/.config/pimbly). Choosing
-// creates nothing. Until it is called, the current directory serves (unit
+// or mouse.dat and the data files were not found in the installed data
+// directory (an installed copy keeps away from another program's game.dat);
+// else $XDG_CONFIG_HOME/pimbly (~/.config/pimbly). Choosing creates nothing. Until it is called, the current directory serves (unit
 // tests rely on that). Returns the directory chosen.
 std::string I_ChooseSettingsDir(const std::string &given);
 // The settings directory ("." for the current one).
