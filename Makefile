@@ -41,7 +41,7 @@ PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
 CHECK_PACKAGES := $(PLAY_PACKAGES) libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils xkb-data \
                   desktop-file-utils appstream groff mandoc
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
-WEB_PACKAGES   := cmake make emscripten node-acorn brotli
+WEB_PACKAGES   := cmake make emscripten node-acorn node-terser brotli
 # npm: Debian's, unless a node.js already brings its own.
 NPM_PACKAGE    := $(if $(shell command -v npm 2>/dev/null),,npm)
 WEB_TEST_PACKAGES := chromium nodejs $(NPM_PACKAGE)
