@@ -9,26 +9,15 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "bench_window.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace {
 
-bool OpenWindow()
-{
-    if (!std::getenv("PIMBLY_BENCH_DISPLAY"))
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    I_Init(PlatformOptions{});
-    for (int i = 0; i < 256; ++i)
-        I_SetPaletteEntry(i, i & 63, (i >> 2) & 63, 63 - (i & 63));
-    for (int i = 0; i < SCREENBYTES; ++i)
-        I_Screen[i] = uint8_t(i * 7 + i / 320);
-    return I_SetVideoMode(0x13) != 0;
-}
-
 void BM_PresentFrame(benchmark::State &state)
 {
-    if (!OpenWindow()) {
+    if (!OpenBenchWindow()) {
         state.SkipWithError("no display");
         return;
     }
@@ -61,7 +50,7 @@ double CpuSeconds()
 // loops do, and every 300 ms change a few pixels, for about 5 s.
 void BM_WaitingScreenCpu(benchmark::State &state)
 {
-    if (!OpenWindow()) {
+    if (!OpenBenchWindow()) {
         state.SkipWithError("no display");
         return;
     }

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "bench_window.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 
@@ -36,14 +37,7 @@ void PressF9()
 // changed pixel (0).
 void BM_PresentScaled(benchmark::State &state)
 {
-    if (!std::getenv("PIMBLY_BENCH_DISPLAY"))
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    I_Init(PlatformOptions{});
-    for (int i = 0; i < 256; ++i)
-        I_SetPaletteEntry(i, i & 63, (i >> 2) & 63, 63 - (i & 63));
-    for (int i = 0; i < SCREENBYTES; ++i)
-        I_Screen[i] = uint8_t(i * 7 + i / 320);
-    if (!I_SetVideoMode(0x13)) {
+    if (!OpenBenchWindow()) {
         state.SkipWithError("no display");
         return;
     }
