@@ -27,21 +27,6 @@ using namespace hostile;
             GTEST_SKIP() << "needs Xvfb and xdotool for real keys"; \
     } while (0)
 
-// Waits for the game's window and puts the pointer in it: with no window
-// manager the keyboard follows the pointer.
-bool WindowUp(const Xvfb &x)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
-            x.Run("xdotool mousemove 640 500");
-            Pause(800);  // the keyboard is the game's a moment after its window
-            return true;
-        }
-        Pause(50);
-    }
-    return false;
-}
-
 // Running, not ended and waiting to be reaped.
 bool Alive(pid_t pid)
 {

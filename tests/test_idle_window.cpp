@@ -27,12 +27,6 @@ double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-#define NEED_X_TOOLS()                                                 \
-    do {                                                               \
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                 \
-            GTEST_SKIP() << "needs Xvfb and xdotool for real X input"; \
-    } while (0)
-
 // ---- The platform alone, in a child process ------------------------------------
 // The X client libraries keep allocations for the life of a process, which
 // the leak checker would lay at our door: the child ends with _exit, after
@@ -55,15 +49,7 @@ struct Checks {
 // The window on `display`, with the pointer (and so the keyboard) in it.
 void OpenWindow(const std::string &display)
 {
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_RENDER_DRIVER");
-    unsetenv("WAYLAND_DISPLAY");
-    I_Init(PlatformOptions{});
-    if (!I_SetVideoMode(0x13)) {
-        std::fputs("no window on Xvfb\n", stderr);
-        _exit(1);
-    }
+    OpenXvfbWindow(display);
     std::system(("DISPLAY=" + display + " xdotool mousemove 640 500").c_str());
     I_Delay(300);  // the window's first events (shown, exposed, focus) are in
 }

@@ -574,15 +574,7 @@ void PushRelativeMotion(int dx, int dy)
         if (!ok)
             failed += std::string(what) + "; ";
     };
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_RENDER_DRIVER");
-    unsetenv("WAYLAND_DISPLAY");
-    I_Init(PlatformOptions{});
-    if (!I_SetVideoMode(0x13)) {
-        std::fputs("no window on Xvfb\n", stderr);
-        _exit(1);
-    }
+    OpenXvfbWindow(display);
     check(!std::strcmp(SDL_GetCurrentVideoDriver(), "x11"), "driver is x11");
     // No window manager: all of 1280x1024 is usable, 4 times 320x240 fits.
     int w, h;

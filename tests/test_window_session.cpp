@@ -63,27 +63,6 @@ struct WindowGame {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Waits for the game's window, then puts the pointer in it: with no window
-// manager the keyboard follows the pointer.
-bool WindowUp(const Xvfb &x)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
-            x.Run("xdotool mousemove 640 500");
-            Pause(800);  // the keyboard is the game's a moment after its window
-            return true;
-        }
-        Pause(50);
-    }
-    return false;
-}
-
-#define NEED_X_TOOLS()                                                    \
-    do {                                                                  \
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                            \
-            GTEST_SKIP() << "needs Xvfb and xdotool for real X input";    \
-    } while (0)
-
 TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
 {
     NEED_X_TOOLS();

@@ -1,19 +1,31 @@
 // xvfb.h — a private X server for the tests and benchmarks that open the
-// real window; its display number comes back on a pipe.
+// real window (its display number comes back on a pipe), and the waits and
+// windows they share on it.
 #pragma once
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "platform/platform.h"
 
 inline bool HaveTool(const char *tool)
 {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// In a test that drives a window by real X input.
+#define NEED_X_TOOLS()                                                 \
+    do {                                                               \
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                 \
+            GTEST_SKIP() << "needs Xvfb and xdotool for real X input"; \
+    } while (0)
 
 struct Xvfb {
     pid_t pid = -1;
@@ -76,3 +88,35 @@ struct Xvfb {
         }
     }
 };
+
+// Waits for the game's window, then puts the pointer in it: with no window
+// manager the keyboard follows the pointer.
+inline bool WindowUp(const Xvfb &x)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
+            x.Run("xdotool mousemove 640 500");
+            // the keyboard is the game's a moment after its window
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// In a child process that ends with _exit: this process's own window on
+// `display`, SDL left to find X11 there; the child ends with status 1,
+// saying so, when no window opens.
+inline void OpenXvfbWindow(const std::string &display)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    I_Init(PlatformOptions{});
+    if (!I_SetVideoMode(0x13)) {
+        std::fputs("no window on Xvfb\n", stderr);
+        _exit(1);
+    }
+}
