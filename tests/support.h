@@ -428,6 +428,15 @@ inline std::string ClickFaces(const std::vector<std::pair<int, int>> &clicks, in
     return s.str();
 }
 
+// The board the game screen shows right after "Start" in `dir` (its
+// game.dat sets the size) with `seed`.
+inline std::vector<unsigned> FirstBoard(const ScratchDir &dir, int size, unsigned seed)
+{
+    RunResult run = RunScript(dir, StartGameScript() + "snap first.png\n", seed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return DecodeBoard(LoadSnapshot(dir / "first.png"), size);
+}
+
 }  // namespace support
 
 // ---- Fixtures ------------------------------------------------------------------------

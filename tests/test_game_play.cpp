@@ -53,14 +53,6 @@ bool IsSureDone(const Snapshot &snap)
            HasText(snap, 72, 90, "give up on this board?", 8);
 }
 
-// The board the game screen shows right after "Start" in this directory.
-std::vector<unsigned> FirstBoard(const ScratchDir &dir, int size, unsigned seed)
-{
-    RunResult run = RunScript(dir, StartGameScript() + "snap first.png\n", seed);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return DecodeBoard(LoadSnapshot(dir / "first.png"), size);
-}
-
 TEST(GamePlay, SolvingByClicksOpensGameOverWithCountsAndRating)
 {
     ScratchDir dir;

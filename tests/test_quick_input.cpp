@@ -10,13 +10,6 @@ namespace {
 // From the title to the main menu, the pointer resting on the panel.
 const char *const TO_MENU = "wait 300\nkey Escape tap\nwait 500\n";
 
-std::vector<unsigned> FirstBoard(const ScratchDir &dir, int size, unsigned seed)
-{
-    RunResult run = RunScript(dir, StartGameScript() + "snap first.png\n", seed);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return DecodeBoard(LoadSnapshot(dir / "first.png"), size);
-}
-
 // The counters under the game screen's buttons.
 void ExpectCounters(const Snapshot &snap, int moves, int retried)
 {
