@@ -63,6 +63,17 @@ struct WindowGame {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// `session`, recorded in the window in `played`, run headless in `replayed`:
+// it ends well and its snapshot is the window's, byte for byte.
+void ExpectReplaysToTheSameSnapshot(const ScratchDir &played, const ScratchDir &replayed, const std::string &session)
+{
+    WriteFile(replayed / "session.txt", session);
+    RunResult run = RunIn(replayed.path, PIMBLY_BINARY, {"--script", "session.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(replayed / "pimbly-001.png"), ReadFile(played / "pimbly-001.png"))
+        << "the replay's snapshot differs from the window's";
+}
+
 TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
 {
     NEED_X_TOOLS();
@@ -91,11 +102,7 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
     ASSERT_TRUE(HasText(window, 205, 165, "Moves So Far")) << "the snapshot is of the game screen";
     EXPECT_TRUE(HasText(window, 270, 165, "3")) << "three moves";
 
-    WriteFile(replayed / "session.txt", session);
-    RunResult run = RunIn(replayed.path, PIMBLY_BINARY, {"--script", "session.txt"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFile(replayed / "pimbly-001.png"), ReadFile(played / "pimbly-001.png"))
-        << "the replay's snapshot differs from the window's";
+    ExpectReplaysToTheSameSnapshot(played, replayed, session);
 }
 
 TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
@@ -252,11 +259,7 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
     Snapshot window = LoadSnapshot(played / "pimbly-001.png");
     EXPECT_TRUE(HasText(window, 270, 158, "8")) << "the pasted board's steps";
 
-    WriteFile(replayed / "session.txt", session);
-    RunResult run = RunIn(replayed.path, PIMBLY_BINARY, {"--script", "session.txt"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFile(replayed / "pimbly-001.png"), ReadFile(played / "pimbly-001.png"))
-        << "the replay's snapshot differs from the window's";
+    ExpectReplaysToTheSameSnapshot(played, replayed, session);
 }
 
 }  // namespace
