@@ -717,11 +717,10 @@ std::string GetDailyBoardId(unsigned date)
 bool TakeBoardRequest()
 {
     I_AcceptBoardRequests(true);
-    std::string text, label;
-    bool took = false;
+    std::string text, label, why;
+    bool took = false, refused = false;
     if (I_TakeBoardRequest(&text, &label)) {
         SharedBoard shared;
-        std::string why;
         if (ReadBoardId(text, &shared, &why)) {
             nextboard = shared;
             havenextboard = true;
@@ -731,10 +730,13 @@ bool TakeBoardRequest()
             steps = shared.required;
             took = true;
         } else {
-            I_BoardRefused(text, why);
+            refused = true;
         }
     }
     ShowNextBoard();
+    // After the title is set: a new title would clear the refusal's note.
+    if (refused)
+        I_BoardRefused(text, why);
     return took;
 }
 

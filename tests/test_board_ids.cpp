@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         Platform_ResetBoards();
+        ForgetNextBoard();  // no board left waiting by the test before
         boardsize = 3;
         steps = 3;
         ClearBoard();
@@ -243,6 +244,20 @@ TEST_F(Boards, ARefusedIdOnTheMenuChangesNothing)
     ASSERT_TRUE(I_RequestBoard("3-B"));
     ASSERT_TRUE(TakeBoardRequest());
     EXPECT_EQ(I_BoardNote(), "");
+}
+
+// Back on the main menu the title still names the board just played when
+// the first request is taken: a refusal must outlast the menu's new title.
+TEST_F(Boards, ARefusalKeepsItsNoteWhenTheMenuRetitles)
+{
+    TakeBoardRequest();
+    I_SetBoard("3-B", "board 3-B");
+    ASSERT_TRUE(I_RequestBoard("3-0"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TakeBoardRequest());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(I_BoardLabel(), "");
+    EXPECT_EQ(I_BoardNote(), "board ID refused: every face is already out: there is nothing to solve");
 }
 
 TEST_F(Boards, ABoardOutsideTheStepsRangeIsPlayedAsItIsThenTheNextIsGenerated)
