@@ -179,11 +179,30 @@
     if (!boardId)
       return;
     const link = boardLink(boardId);
-    if (navigator.clipboard && window.isSecureContext) {
-      navigator.clipboard.writeText(link).then(() => copied(link, true), () => copied(link, false));
-    } else {
-      copied(link, false);
-    }
+    // Without the clipboard API (a page served over plain http from
+    // another machine) the older copy command may still work.
+    const byCommand = () => {
+      const had = document.activeElement;
+      const text = document.createElement('textarea');
+      text.value = link;
+      text.className = 'unseen';
+      document.body.appendChild(text);
+      text.select();
+      let ok = false;
+      try {
+        ok = document.execCommand('copy');
+      } catch (err) {
+        // refused: shown to copy by hand
+      }
+      text.remove();
+      if (had)
+        had.focus();
+      copied(link, ok);
+    };
+    if (navigator.clipboard && window.isSecureContext)
+      navigator.clipboard.writeText(link).then(() => copied(link, true), byCommand);
+    else
+      byCommand();
   });
 
   // #board=ID or ?board=ID: the next "Start" plays that board; #daily: the
