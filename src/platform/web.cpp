@@ -151,8 +151,8 @@ void ShowBoardIfChanged()
     JsShowBoard(I_BoardId().c_str(), I_BoardLabel().c_str(), I_BoardNote().c_str());
 }
 
-// Handed to the main menu as a paste would be: away from it, the note says
-// it waits for the menu.
+// Handed to the main menu as a paste would be: away from it, it is turned
+// down and the note under the canvas says so.
 void TakeAddressBoard()
 {
     char text[128];
