@@ -16,6 +16,10 @@
 // whose keys are then theirs), a click (takes the pointer lock; Esc gives
 // it back, as browsers do). Until the game has had a key, a tap or click
 // is the Space key, so the title passes without a keyboard.
+//
+// The board being played or next is shown under the canvas, with a link
+// that starts it again; the page's address hands a board to the main menu
+// (#board=ID or ?board=ID; #daily is --daily, passed by pre.js).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -55,18 +59,17 @@ std::vector<Input> inputs;
 
 // ---- The page's side ------------------------------------------------------
 
-// Rows top..bottom of the RGBA frame onto the canvas.
+// Rows top..bottom of the RGBA frame onto the page's 320x200 picture, which
+// the page draws at the canvas's size (sharp at any size).
 EM_JS(void, JsShowRows, (const uint8_t *pixels, int top, int bottom), {
-    const canvas = document.getElementById('canvas');
-    if (!canvas)
+    if (!Module.pimblyPicture)
         return;
-    if (!Module.pimblyImage) {
-        Module.pimblyContext = canvas.getContext('2d');
-        Module.pimblyImage = Module.pimblyContext.createImageData(320, 200);
-    }
+    if (!Module.pimblyImage)
+        Module.pimblyImage = Module.pimblyPicture.createImageData(320, 200);
     const from = top * 320 * 4, to = (bottom + 1) * 320 * 4;
     Module.pimblyImage.data.set(HEAPU8.subarray(pixels + from, pixels + to), from);
-    Module.pimblyContext.putImageData(Module.pimblyImage, 0, 0, 0, top, 320, bottom - top + 1);
+    Module.pimblyPicture.putImageData(Module.pimblyImage, 0, 0, 0, top, 320, bottom - top + 1);
+    Module.pimblyDraw(top, bottom);
 });
 
 // Sleeps until `ms` have passed (no timeout when negative) or JsWake is
@@ -113,11 +116,49 @@ EM_JS(void, JsCanvasBox, (double *box), {
     HEAPF64[(box >> 3) + 3] = r.height;
 });
 
+// The board the game names and why the last one handed in was refused,
+// for the line under the canvas.
+EM_JS(void, JsShowBoard, (const char *id, const char *label, const char *note), {
+    if (Module.pimblyShowBoard)
+        Module.pimblyShowBoard(UTF8ToString(id), UTF8ToString(label), UTF8ToString(note));
+});
+
+// A board the page's address hands in (at start, or a later #board=ID),
+// copied into `text`; its length, -1 for none.
+EM_JS(int, JsTakeAddressBoard, (char *text, int size), {
+    const board = Module.pimblyAddressBoard;
+    if (board === null || board === undefined)
+        return -1;
+    Module.pimblyAddressBoard = null;
+    return stringToUTF8(board, text, size);
+});
+
 EM_ASYNC_JS(int, JsSaveStorage, (), {
     if (!Module.pimblySave)
         return 0;
     return await Module.pimblySave();
 });
+
+// ---- The board under the canvas ------------------------------------------------
+
+long boardShown = -1;  // Platform_BoardChanges() when the page last showed it
+
+void ShowBoardIfChanged()
+{
+    if (boardShown == Platform_BoardChanges())
+        return;
+    boardShown = Platform_BoardChanges();
+    JsShowBoard(I_BoardId().c_str(), I_BoardLabel().c_str(), I_BoardNote().c_str());
+}
+
+// Handed to the main menu as a paste would be: away from it, it is turned
+// down and the note under the canvas says so.
+void TakeAddressBoard()
+{
+    char text[128];
+    if (JsTakeAddressBoard(text, int(sizeof text)) >= 0)
+        I_RequestBoard(text);
+}
 
 // ---- Picture ----------------------------------------------------------------
 
@@ -156,6 +197,7 @@ void Sleep(double ms)
     if (due >= 0 && ms > double(due))
         ms = double(due);
     PresentIfChanged();
+    ShowBoardIfChanged();
     JsSleep(ms >= double(PACER_UNTIL_INPUT) ? -1 : ms);
     lastYield = emscripten_get_now();
 }
@@ -178,6 +220,7 @@ void Queue(const Input &in)
 // key and button change long enough for the game's loops to see it.
 bool Drain()
 {
+    TakeAddressBoard();
     bool any = false;
     while (!inputs.empty()) {
         Input in = inputs.front();
@@ -496,6 +539,7 @@ void Pump()
 {
     bool happened = Drain();
     Platform_CheckQuit();
+    ShowBoardIfChanged();
     long now = Now();
     long nap = Pacer_IdleSleep(happened, now);
     if (nap >= 0) {

@@ -9,7 +9,12 @@
 // 4. an idle main menu's CPU use (Chromium's own task time), reported;
 // 5. a phone plays by touch alone (title, number editor, a game, the demo,
 //    save and reload), keys reach the demo in its waits, and after one
-//    visit the game starts offline.
+//    visit the game starts offline;
+// 6. #board=ID starts that board (against `pimbly --board ID`), Copy link
+//    gives a link that starts it again, refused IDs say why under the
+//    canvas, #daily is --daily's board;
+// 7. at a size no whole multiple every game row comes out the same height,
+//    and at a whole multiple the screen shows the picture unblended.
 // Exits 0 when all pass; skips (status 0, with a message) only when
 // chromium cannot start at all.
 import { chromium } from 'playwright-core';
@@ -54,12 +59,13 @@ function nativeEnv(dir) {
   return env;
 }
 
-function nativeRun(script, files = {}) {
+function nativeRun(script, files = {}, args = [], env = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pimbly-web-'));
   for (const [name, text] of Object.entries(files))
     fs.writeFileSync(path.join(dir, name), text);
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt'], { cwd: dir, env: nativeEnv(dir) });
+  execFileSync(nativeBin, ['--headless', '--seed', String(SEED), '--script', 'script.txt', ...args],
+               { cwd: dir, env: { ...nativeEnv(dir), ...env } });
   const snaps = {};
   for (const f of fs.readdirSync(dir).filter((f) => f.endsWith('.png')))
     snaps[f] = readIndexedPng(fs.readFileSync(path.join(dir, f)));
@@ -90,11 +96,22 @@ async function openPage(context, url) {
   return page;
 }
 
-// The canvas as RGBA, 320 x 200.
+// The canvas as RGBA, 320 x 200: the middle of each game pixel, where a
+// canvas larger than the picture has it unblended.
 async function canvasPixels(page) {
   const data = await page.evaluate(() => {
     const c = document.getElementById('canvas');
-    return Array.from(c.getContext('2d').getImageData(0, 0, 320, 200).data);
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const out = new Array(320 * 200 * 4);
+    for (let y = 0; y < 200; ++y) {
+      const sy = Math.floor((y + 0.5) * c.height / 200);
+      for (let x = 0; x < 320; ++x) {
+        const o = 4 * (sy * c.width + Math.floor((x + 0.5) * c.width / 320));
+        for (let k = 0; k < 4; ++k)
+          out[4 * (y * 320 + x) + k] = d[o + k];
+      }
+    }
+    return out;
   });
   return Uint8Array.from(data);
 }
@@ -356,9 +373,10 @@ async function realInput(context, base, native) {
   const prevented = await page.evaluate(() => window.pimblyPrevented);
   check(same(prevented, { Backspace: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false, Tab: false }),
         `game keys are kept from the browser, F12 and Tab are left to it: ${JSON.stringify(prevented)}`);
-  // Tab, which no screen uses, reaches the page's buttons; Shift+Tab goes back.
-  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'full',
-        'Tab moves the keyboard to the Full screen button');
+  // Tab, which no screen uses, reaches the page's buttons (the first, under
+  // the picture, copies the board's link); Shift+Tab goes back.
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'copy-link',
+        'Tab moves the keyboard to the page\'s first button, Copy link');
   await page.keyboard.press('Shift+Tab');
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'canvas',
         'Shift+Tab gives it back to the game');
@@ -657,7 +675,19 @@ function demoPhase(page, phase, demo) {
   };
   const intro = region(203, 38, 316, 60), all = region(203, 3, 316, 130);
   return page.evaluate(({ phase, intro, all }) => new Promise((resolve) => {
-    const c = document.getElementById('canvas').getContext('2d');
+    // The middles of game pixels x0.. x y0.. (w x h) as RGBA.
+    const canvas = document.getElementById('canvas');
+    const c = { getImageData: (x0, y0, w, h) => {
+      const sx = canvas.width / 320, sy = canvas.height / 200;
+      const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const data = [];
+      for (let y = y0; y < y0 + h; ++y)
+        for (let x = x0; x < x0 + w; ++x) {
+          const o = 4 * (Math.floor((y + 0.5) * sy) * canvas.width + Math.floor((x + 0.5) * sx));
+          data.push(d[o], d[o + 1], d[o + 2], d[o + 3]);
+        }
+      return { data };
+    } };
     const shows = (r) => {
       const d = c.getImageData(r.x0, r.y0, r.w, r.h).data;
       for (let i = 0, j = 0; i < d.length; i += 4, j += 3)
@@ -748,6 +778,235 @@ async function offline(browser, base, native) {
   await context.close();
 }
 
+// ---- Shared boards ----------------------------------------------------------------
+
+// A snapshot's picture as canvasPixels gives the canvas's.
+function snapRgba(snap) {
+  const px = new Uint8Array(320 * 200 * 4);
+  for (let y = 0; y < 200; ++y)
+    for (let x = 0; x < 320; ++x) {
+      px.set(expectedRgb(snap, x, y), 4 * (y * 320 + x));
+      px[4 * (y * 320 + x) + 3] = 255;
+    }
+  return px;
+}
+
+const boardLine = (page) => page.evaluate(() => ({
+  name: document.getElementById('board-name').hidden ? '' : document.getElementById('board-name').textContent,
+  note: document.getElementById('board-note').textContent,
+  copy: !document.getElementById('copy-link').hidden,
+}));
+
+// Past the title to the main menu, where the board in the address is taken;
+// then "Start" (S): the line under the canvas once it names `name`.
+async function startFromAddress(page, name) {
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  await tap(page, 'Space');
+  await page.waitForFunction(() => document.getElementById('board-name').textContent.startsWith('Next:'), null,
+                             { timeout: 10000 }).catch(() => {});
+  const next = await boardLine(page);
+  await tap(page, 's');
+  await page.waitForFunction((n) => document.getElementById('board-name').textContent === n, name,
+                             { timeout: 10000 }).catch(() => {});
+  return next;
+}
+
+// The board a native run started with `args` shows after "Start".
+function nativeBoard(args, env = {}) {
+  const n = nativeRun('wait 500\nkey Space tap\nwait 3000\nkey S tap\nwait 1500\nmove 300 70\nwait 200\nsnap game.png\n',
+                      {}, args, env);
+  return n['game.png'];
+}
+
+// #board=ID starts that board, as `pimbly --board ID` does; Copy link gives
+// a link that starts it again; a refused ID says why under the canvas, and
+// the game goes on; #daily is the desktop's --daily for the same date.
+async function sharedBoards(browser, base) {
+  console.log('# board IDs in the address');
+  const ID = '4-C75B';
+  const native = nativeBoard(['--board', ID]);
+  const want = boardOf(snapRgba(native), native.palette, 4);
+  const context = await browser.newContext({ permissions: ['clipboard-read', 'clipboard-write'] });
+  let page = await openPage(context, `${base}/#board=${ID.toLowerCase()}`);
+  const next = await startFromAddress(page, `Board ${ID}`);
+  check(next.name === `Next: board ${ID}` && next.copy, `on the main menu the line says the next board: ${JSON.stringify(next)}`);
+  const shows = (q) => same(boardOf(q, native.palette, 4), want) && regionDiff(q, native, 200, 0, 319, 199, [[300, 70]]) === 0;
+  let px = await waitForCanvas(page, shows);
+  check(want !== null && shows(px), `#board=${ID.toLowerCase()}: "Start" plays the board and counters of pimbly --board ${ID}`);
+  const line = await boardLine(page);
+  check(line.name === `Board ${ID}` && line.copy && !line.note, `while it is played the line says so: ${JSON.stringify(line)}`);
+
+  await page.click('#copy-link');
+  await page.waitForFunction(() => document.getElementById('copy-link').textContent === 'Copied', null,
+                             { timeout: 5000 }).catch(() => {});
+  const link = await page.evaluate(() => navigator.clipboard.readText());
+  check(link === `${base}/#board=${ID}`, `Copy link puts the board's link on the clipboard: ${link}`);
+  await page.close();
+  page = await openPage(context, link);
+  await startFromAddress(page, `Board ${ID}`);
+  px = await waitForCanvas(page, shows);
+  check(shows(px), 'the copied link starts the same board');
+  await page.close();
+
+  // Refused: at the start (?board=) and later on the main menu (#board=).
+  page = await openPage(context, `${base}/?board=4-9F3A`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  await tap(page, 'Space');
+  await page.waitForFunction(() => document.getElementById('board-note').textContent !== '', null,
+                             { timeout: 10000 }).catch(() => {});
+  let refused = await boardLine(page);
+  check(/refused/.test(refused.note) && !refused.copy, `?board=4-9F3A (no clicks make it): a note under the canvas: "${refused.note}"`);
+  await page.evaluate(() => { location.hash = 'board=3-0'; });
+  await page.waitForFunction(() => /already out/.test(document.getElementById('board-note').textContent), null,
+                             { timeout: 10000 }).catch(() => {});
+  refused = await boardLine(page);
+  check(/already out/.test(refused.note), `a later #board=3-0 (already solved): "${refused.note}"`);
+  await page.evaluate(() => { location.hash = 'board=3-1'; });
+  await page.waitForFunction(() => document.getElementById('board-name').textContent === 'Next: board 3-1', null,
+                             { timeout: 10000 }).catch(() => {});
+  const taken = await boardLine(page);
+  check(taken.name === 'Next: board 3-1' && !taken.note && taken.copy, `then #board=3-1 is taken: ${JSON.stringify(taken)}`);
+  check(await page.evaluate(() => window.pimblyStatus === undefined && getComputedStyle(document.getElementById('message')).display === 'none'),
+        'the game goes on after the refusals');
+  await page.close();
+
+  page = await openPage(context, `${base}/#daily`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
+  await tap(page, 'Space');
+  await page.waitForFunction(() => /board of the day/.test(document.getElementById('board-name').textContent), null,
+                             { timeout: 10000 }).catch(() => {});
+  const daily = (await boardLine(page)).name;
+  const date = (daily.match(/board of the day, (\d{4}-\d\d-\d\d)/) || [])[1];
+  if (check(date !== undefined, `#daily: the line says "${daily}"`)) {
+    const day = nativeBoard(['--daily'], { PIMBLY_TODAY: date });
+    const dayBoard = boardOf(snapRgba(day), day.palette);
+    await tap(page, 's');
+    px = await waitForCanvas(page, (q) => same(boardOf(q, day.palette), dayBoard));
+    check(dayBoard !== null && same(boardOf(px, day.palette), dayBoard), `#daily plays pimbly --daily's board for ${date}`);
+  }
+  await context.close();
+}
+
+// ---- A sharp picture --------------------------------------------------------------
+
+// Where the rows of a pattern of alternating black and white game rows
+// change, in device rows (interpolated between the middles of the device
+// rows either side), down the middle of an RGBA picture w x h.
+function rowEdges(d, w, h) {
+  const v = [];
+  for (let y = 0; y < h; ++y)
+    v.push(d[4 * (y * w + (w >> 1))] / 255);
+  const edges = [];
+  for (let y = 0; y + 1 < h; ++y)
+    if ((v[y] - 0.5) * (v[y + 1] - 0.5) < 0 || v[y + 1] === 0.5)
+      edges.push(y + 0.5 + (0.5 - v[y]) / (v[y + 1] - v[y]));
+  return { edges, values: v };
+}
+
+// Each game row's height from the edges: their spread about h / 200, and
+// the spread of the rows counted whole (device rows nearer its colour).
+function rowHeights(d, w, h) {
+  const { edges, values } = rowEdges(d, w, h);
+  const want = h / 200;
+  let worst = 0;
+  for (let i = 1; i < edges.length; ++i)
+    worst = Math.max(worst, Math.abs(edges[i] - edges[i - 1] - want));
+  const counts = new Array(200).fill(0);
+  let row = 0;
+  for (let y = 0; y < h; ++y) {
+    if (y > 0 && (values[y] > 0.5) !== (values[y - 1] > 0.5))
+      ++row;
+    if (row < 200)
+      ++counts[row];
+  }
+  return { edges: edges.length, worst, counts: [Math.min(...counts), Math.max(...counts)] };
+}
+
+// At a size no whole multiple, each game row comes out the same height; at a
+// whole multiple the browser shows the picture by nearest, unblended.
+async function sharpPicture(browser, base, native) {
+  console.log('# a sharp picture at any size');
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  // The pattern goes on the page's picture and is drawn and read in one
+  // turn of the page, before the game can draw again; the same pattern by
+  // plain nearest shows what the measure tells apart.
+  const shot = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const p = Module.pimblyPicture;
+    const saved = p.getImageData(0, 0, 320, 200);
+    for (let y = 0; y < 200; ++y) {
+      p.fillStyle = y % 2 ? '#000' : '#fff';
+      p.fillRect(0, y, 320, 1);
+    }
+    Module.pimblyDraw(0, 199);
+    const sharp = Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    const plain = document.createElement('canvas');
+    plain.width = c.width;
+    plain.height = c.height;
+    const q = plain.getContext('2d');
+    q.imageSmoothingEnabled = false;
+    q.drawImage(p.canvas, 0, 0, c.width, c.height);
+    const nearest = Array.from(q.getImageData(0, 0, c.width, c.height).data);
+    p.putImageData(saved, 0, 0);
+    Module.pimblyDraw(0, 199);
+    return { w: c.width, h: c.height, css: c.getBoundingClientRect().height, sharp, nearest };
+  });
+  const s = rowHeights(shot.sharp, shot.w, shot.h), n = rowHeights(shot.nearest, shot.w, shot.h);
+  check(shot.h % 200 !== 0 && shot.h === Math.round(shot.css), `the canvas is ${shot.w}x${shot.h}, its own size in device pixels`);
+  check(s.edges === 199 && s.worst <= 0.25 && s.counts[1] - s.counts[0] <= 1,
+        `every game row is ${shot.h / 200} device rows high, within ${s.worst.toFixed(2)} (${s.edges} edges; rows of ${s.counts.join(' to ')} whole rows)`);
+  check(n.worst > 0.25, `plain nearest at that size is uneven: rows off by up to ${n.worst.toFixed(2)}`);
+
+  // 1600x1200: five times 320x240, and six times 200 rows.
+  await page.setViewportSize({ width: 2000, height: 1260 });
+  await page.waitForTimeout(300);
+  await tap(page, 'Space');
+  const menu = native['menu.png'];
+  await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
+  const whole = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, box: { x: r.x, y: r.y, width: r.width, height: r.height },
+             rendering: getComputedStyle(c).imageRendering };
+  });
+  check(whole.w === 320 && whole.h === 200 && whole.box.width === 1600 && whole.box.height === 1200 && ['pixelated', 'crisp-edges'].includes(whole.rendering),
+        `at 1600x1200 the canvas is the picture itself, shown by nearest: ${JSON.stringify(whole)}`);
+  // What the screen shows: every pixel of the panel is its game pixel.
+  const png = await page.screenshot({ clip: whole.box });
+  const bad = await page.evaluate(async ({ b64, want }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let wrong = 0;
+    for (let y = 0; y < c.height; ++y)
+      for (let x = 1000; x < c.width; ++x) {
+        const o = 4 * (y * c.width + x), e = 3 * (Math.floor(y / 6) * 120 + Math.floor(x / 5) - 200);
+        if (d[o] !== want[e] || d[o + 1] !== want[e + 1] || d[o + 2] !== want[e + 2])
+          ++wrong;
+      }
+    return { wrong, w: c.width, h: c.height };
+  }, { b64: png.toString('base64'), want: (() => {
+    const rgb = [];
+    for (let y = 0; y < 200; ++y)
+      for (let x = 200; x < 320; ++x)
+        rgb.push(...expectedRgb(menu, x, y));
+    return rgb;
+  })() });
+  check(bad.w === 1600 && bad.wrong === 0, `on the screen each game pixel of the panel is 5x6 pixels of its colour (${bad.wrong} differ)`);
+  await context.close();
+}
+
 async function idleCpu(page) {
   console.log('# an idle main menu');
   await page.waitForTimeout(1000);
@@ -779,6 +1038,8 @@ try {
   await phoneRun(browser, base, native);
   await keysInTheDemo(browser, base, native);
   await offline(browser, base, native);
+  await sharedBoards(browser, base);
+  await sharpPicture(browser, base, native);
 } catch (e) {
   check(false, `the test ran to its end: ${e.stack}`);
 } finally {

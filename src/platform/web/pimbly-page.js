@@ -16,6 +16,56 @@
     $('message').style.display = 'flex';
   }
 
+  // ---- Picture: sharp at any size ---------------------------------------------
+  // web.cpp puts the game's 320x200 rows on `picture`. At a whole multiple
+  // the canvas holds the picture itself and the browser scales it by
+  // nearest (image-rendering: pixelated). Otherwise the picture goes by
+  // nearest to the largest whole multiple that fits, on a hidden canvas,
+  // and from there smoothed to the canvas's own device pixels: every game
+  // row comes out the same height (4:3 makes a row 1.2 times a column) and
+  // edges stay crisp.
+  const picture = document.createElement('canvas');
+  picture.width = 320;
+  picture.height = 200;
+  const step = document.createElement('canvas');
+  const view = canvas.getContext('2d');
+  let sharp = false, across = 1, down = 1;
+
+  function draw(top, bottom) {
+    const n = bottom - top + 1;
+    if (!sharp) {
+      view.drawImage(picture, 0, top, 320, n, 0, top, 320, n);
+      return;
+    }
+    const nearest = step.getContext('2d');
+    nearest.imageSmoothingEnabled = false;
+    nearest.drawImage(picture, 0, top, 320, n, 0, top * down, 320 * across, n * down);
+    // The smoothing reaches a row beyond the band each way: the whole step
+    // is drawn, which costs little next to what changes.
+    view.imageSmoothingEnabled = true;
+    view.imageSmoothingQuality = 'low';  // linear
+    view.drawImage(step, 0, 0, canvas.width, canvas.height);
+  }
+
+  // The canvas at w x h device pixels.
+  function setPictureSize(w, h) {
+    const whole = w % 320 === 0 && h % 200 === 0;
+    const [cw, ch] = whole ? [320, 200] : [w, h];
+    if (whole === !sharp && canvas.width === cw && canvas.height === ch)
+      return;
+    sharp = !whole;
+    canvas.classList.toggle('whole', whole);
+    canvas.width = cw;
+    canvas.height = ch;
+    across = Math.max(1, Math.floor(w / 320));
+    down = Math.max(1, Math.floor(h / 200));
+    step.width = sharp ? 320 * across : 1;
+    step.height = sharp ? 200 * down : 1;
+    draw(0, 199);
+  }
+  Module.pimblyPicture = picture.getContext('2d');
+  Module.pimblyDraw = draw;
+
   // ---- Size: whole multiples of the 4:3 picture in device pixels ------------
 
   const touchScreen = window.matchMedia('(pointer: coarse)').matches;
@@ -28,6 +78,7 @@
     $('keys-toggle').setAttribute('aria-pressed', String(keysShown));
     const gap = 12, margin = 8;
     let w = window.innerWidth - 2 * margin, h = window.innerHeight - 2 * margin;
+    h -= $('board-line').offsetHeight;
     if (portrait)
       h -= side.offsetHeight + gap;
     else
@@ -45,6 +96,7 @@
     }
     canvas.style.width = cw + 'px';
     canvas.style.height = ch + 'px';
+    setPictureSize(Math.round(cw * dpr), Math.round(ch * dpr));
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
@@ -77,6 +129,103 @@
     fit();
     if (e.detail)
       e.currentTarget.blur();
+  });
+
+  // ---- The board: under the canvas, and in the address -----------------------
+
+  // The board the game names ("board 4-C75B", "next: board 4-C75B", "board
+  // of the day, 2026-12-24"), Copy link for it, and why a board handed in
+  // was refused, for a few seconds.
+  let boardId = '', noteTimer = 0;
+  Module.pimblyShowBoard = function (id, label, note) {
+    boardId = id;
+    let text = label ? label[0].toUpperCase() + label.slice(1) : '';
+    if (id && !label.toUpperCase().includes(id.toUpperCase()))
+      text += ' (' + id + ')';
+    $('board-name').textContent = text;
+    clearTimeout(noteTimer);
+    $('board-note').textContent = note;
+    $('board-name').hidden = !!note;
+    $('copy-link').hidden = !id || !!note;
+    if (note) {
+      noteTimer = setTimeout(() => {
+        $('board-note').textContent = '';
+        $('board-name').hidden = false;
+        $('copy-link').hidden = !boardId;
+      }, 6000);
+    }
+  };
+
+  // This page's address with #board=ID: it starts that board.
+  function boardLink(id) {
+    const url = new URL(location.href);
+    url.searchParams.delete('board');
+    url.hash = 'board=' + id;
+    return url.href;
+  }
+
+  function copied(link, ok) {
+    const button = $('copy-link');
+    button.textContent = ok ? 'Copied' : 'Copy link';
+    if (!ok) {
+      $('board-note').textContent = link;  // to copy by hand
+      $('board-name').hidden = true;
+    }
+    setTimeout(() => { button.textContent = 'Copy link'; }, 2000);
+  }
+  $('copy-link').addEventListener('click', (e) => {
+    if (e.detail)
+      e.currentTarget.blur();
+    if (!boardId)
+      return;
+    const link = boardLink(boardId);
+    // Without the clipboard API (a page served over plain http from
+    // another machine) the older copy command may still work.
+    const byCommand = () => {
+      const had = document.activeElement;
+      const text = document.createElement('textarea');
+      text.value = link;
+      text.className = 'unseen';
+      document.body.appendChild(text);
+      text.select();
+      let ok = false;
+      try {
+        ok = document.execCommand('copy');
+      } catch (err) {
+        // refused: shown to copy by hand
+      }
+      text.remove();
+      if (had)
+        had.focus();
+      copied(link, ok);
+    };
+    if (navigator.clipboard && window.isSecureContext)
+      navigator.clipboard.writeText(link).then(() => copied(link, true), byCommand);
+    else
+      byCommand();
+  });
+
+  // #board=ID or ?board=ID: the next "Start" plays that board; #daily: the
+  // board of the day (pre.js passes --daily). A later #board=ID goes to the
+  // main menu as a paste would; a later #daily starts the page afresh.
+  function addressBoard() {
+    const hash = new URLSearchParams(location.hash.replace(/^#/, ''));
+    return hash.has('board') ? hash.get('board') : new URLSearchParams(location.search).get('board');
+  }
+  const isDaily = () => /^#daily$/i.test(location.hash);
+  Module.pimblyAddressBoard = addressBoard();
+  Module.pimblyAddressDaily = isDaily();
+  window.addEventListener('hashchange', () => {
+    if (isDaily()) {
+      location.reload();
+      return;
+    }
+    const board = addressBoard();
+    if (board !== null) {
+      Module.pimblyAddressBoard = board;
+      if (Module.pimblyWake)
+        Module.pimblyWake();
+    }
   });
 
   // ---- Touch keys: down while the finger (or button) is on them -------------

@@ -1,6 +1,8 @@
 // pre.js — start-up of the browser build, before main(): the data files
 // the page has fetched go to /data; the player's settings come out of
-// IndexedDB, or a script given in the address is fetched (?seed=N&script=URL).
+// IndexedDB, or a script given in the address is fetched (?seed=N&script=URL);
+// #daily starts the board of the day (a board in the address, #board=ID or
+// ?board=ID, goes to the game through Module.pimblyAddressBoard: see the page).
 Module['noInitialRun'] = true;
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
@@ -19,6 +21,8 @@ Module['preRun'].push(function () {
   const args = [];
   if (seed !== null)
     args.push('--seed', seed);
+  if (script === null && Module.pimblyAddressDaily)
+    args.push('--daily');
   Module.pimblyArgs = args;
   if (script !== null) {
     // A script runs in memory, from a clean directory, as on the desktop.
