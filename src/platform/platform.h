@@ -276,3 +276,13 @@ void I_ClearBoardNote();
 // environment variable PIMBLY_TODAY, in the same form, stands in for the
 // clock (for tests). False, with the text found, when it is no such date.
 bool I_Today(std::string *date);
+
+// ---- A result to share --------------------------------------------------
+
+// The game-over dialog: the player knocked out every face of the board the
+// game names (I_SetBoard) in `moves` moves, its shortest solution taking
+// `shortest`, after `retries` restarts. While `dialog` runs, the platform
+// offers the result as one line of plain text with the way to play that
+// board (the window's Ctrl+C, the page's "Copy result"); returns what
+// `dialog` returns.
+int I_OfferResult(int moves, int shortest, int retries, int (*dialog)());
