@@ -166,10 +166,9 @@ void Pad_Remove(int id)
     active = -1;
 }
 
-bool Pad_Matters(int id, const PadState &state)
+bool Pad_Differs(const PadState &before, const PadState &after)
 {
-    PadState before = Known(id);
-    return OutputsOf(state) != OutputsOf(before) || !(VelocityOf(state) == VelocityOf(before));
+    return OutputsOf(after) != OutputsOf(before) || !(VelocityOf(after) == VelocityOf(before));
 }
 
 bool Pad_Step(long nowMs)

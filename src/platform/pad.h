@@ -48,9 +48,10 @@ struct PadState {
 void Pad_Update(int id, const PadState &state, long nowMs);
 // Pad `id` is gone: what it held is let go.
 void Pad_Remove(int id);
-// Whether `state` would change what pad `id` gives the game (a stick
-// trembling in its dead zone does not): the page wakes the game only then.
-bool Pad_Matters(int id, const PadState &state);
+// Whether a pad going from `before` to `after` changes what it gives the
+// game (a stick trembling in its dead zone does not): the page wakes the
+// game only then.
+bool Pad_Differs(const PadState &before, const PadState &after);
 // The stick moves the pointer a step when one is due (every pump may
 // ask); true when the pointer moved.
 bool Pad_Step(long nowMs);
