@@ -2,9 +2,10 @@
 // played with SDL's virtual gamepad alone: past the title, board size 4 by
 // the menu's "+", a game to its game-over dialog (Ctrl+C there copies the
 // result), back to the menu, the demo in and out, a number field ended with
-// the pad's digits, and "Exit". Each step waits for what the game shows,
-// read from its own F12 snapshots (the window's key, which the game never
-// sees). Skipped where Xvfb or xdotool is missing.
+// the pad's digits, and "Exit"; recorded, the session replays headless, no
+// pad needed, to the same last picture. Each step waits for what the game
+// shows, read from its own F12 snapshots (the window's key, which the game
+// never sees). Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
 
 #include <cmath>
@@ -119,7 +120,7 @@ void Hand(int in, int out)
     }
 }
 
-[[noreturn]] void GameWithPad(const Xvfb &x, const fs::path &dir, int in, int out)
+[[noreturn]] void GameWithPad(const Xvfb &x, const fs::path &dir, bool record, int in, int out)
 {
     setenv("DISPLAY", x.display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
@@ -130,6 +131,10 @@ void Hand(int in, int out)
     if (chdir(PIMBLY_SOURCE_DIR "/data") != 0)  // sphere.dat, and intro.dat for the title
         _exit(126);
     PlatformOptions options;
+    options.haveSeed = true;
+    options.seed = 7;
+    if (record)
+        options.record = (dir / "session.txt").string();
     if (I_Init(options) != 0)
         _exit(125);
     I_ChooseSettingsDir(dir.string());
@@ -211,7 +216,8 @@ Box ButtonBox(int left, int top, const char *label)
     return {left, top, right, bottom};
 }
 
-class PadSession : public ::testing::Test {
+// With --record or without (the window's clock then is real time).
+class PadSession : public ::testing::TestWithParam<bool> {
 protected:
     Xvfb x;
     ScratchDir dir;
@@ -231,7 +237,7 @@ protected:
         if (pid == 0) {
             close(down[1]);
             close(up[0]);
-            GameWithPad(x, dir.path, down[0], up[1]);
+            GameWithPad(x, dir.path, GetParam(), down[0], up[1]);
         }
         close(down[0]);
         close(up[1]);
@@ -289,7 +295,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::error_code ec;
-        fs::remove(path, ec);
+        fs::rename(path, dir / "last.png", ec);  // for the replay to match
         if (s.pixels.size() != 64000)
             s.pixels.assign(64000, 0);
         s.width = 320;
@@ -354,7 +360,7 @@ protected:
     }
 };
 
-TEST_F(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
+TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
 {
     ASSERT_TRUE(WindowUp(x)) << "no window";  // and the X pointer in it: the window has the focus
     Do("attach");
@@ -439,7 +445,24 @@ TEST_F(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
           "the number field ended with the pad's digits: 5 steps");
 
     Choose(205, 170, "Exit");
-    EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
+    ASSERT_EQ(ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
+    if (!GetParam())
+        return;
+
+    ScratchDir replay;
+    WriteFile(replay / "game.dat", "3 4\n");
+    std::string session = ReadFile(dir / "session.txt");
+    EXPECT_NE(session.find("\nkey Enter down\n"), std::string::npos) << "Start, as the key it stands for";
+    EXPECT_NE(session.find("\npress\n"), std::string::npos) << "A, as the mouse button";
+    WriteFile(replay / "session.txt", session);
+    RunResult run = RunIn(replay.path, PIMBLY_BINARY, {"--script", "session.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(ReadFile(dir / "last.png").empty());
+    EXPECT_EQ(ReadFile(replay / "pimbly-001.png"), ReadFile(dir / "last.png"))
+        << "the replay's last snapshot differs from the window's";
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, PadSession, ::testing::Values(false, true),
+                         [](const auto &p) { return p.param ? "Recorded" : "Played"; });
 
 }  // namespace
