@@ -35,17 +35,21 @@ struct Device {
     PadAxis axes[ABS_CNT];
 };
 
-std::mutex lock;
-std::map<int, std::string> wanted;  // pad id -> device file, as the window gives them
-int control[2] = {-1, -1};          // to the thread: look again, or stop
-// A fork inherits the pointer but not the thread: it starts its own and
-// leaves the copy alone.
-std::thread *watcher = nullptr;
+// What the window and the thread share. A fork inherits the pointer but
+// not the thread (and perhaps a lock its parent's thread held): it starts
+// its own and leaves the copy alone.
+struct Shared {
+    std::mutex lock;
+    std::map<int, std::string> wanted;  // pad id -> device file, as the window gives them
+    int control[2] = {-1, -1};          // to the thread: look again, or stop
+    std::thread thread;
+};
+Shared *shared = nullptr;
 pid_t owner = 0;  // the process whose thread it is
 
 void Poke(char what)
 {
-    if (control[1] >= 0 && write(control[1], &what, 1) < 0) {
+    if (write(shared->control[1], &what, 1) < 0) {
         // a full pipe has a poke in it already
     }
 }
@@ -72,19 +76,19 @@ void Close(Device &d)
 }
 
 // The devices become those the window wants.
-void Sync(std::map<int, Device> &devices)
+void Sync(Shared &sh, std::map<int, Device> &devices)
 {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<std::mutex> hold(sh.lock);
     for (auto it = devices.begin(); it != devices.end();) {
-        auto w = wanted.find(it->first);
-        if (w == wanted.end() || w->second != it->second.path) {
+        auto w = sh.wanted.find(it->first);
+        if (w == sh.wanted.end() || w->second != it->second.path) {
             Close(it->second);
             it = devices.erase(it);
         } else {
             ++it;
         }
     }
-    for (const auto &[id, path] : wanted)
+    for (const auto &[id, path] : sh.wanted)
         if (!devices.count(id)) {
             Device &d = devices[id];
             d.path = path;
@@ -115,8 +119,9 @@ bool Drain(Device &d)
     }
 }
 
-void Watch(void (*wake)(), std::string dir)
+void Watch(Shared *sh, void (*wake)(), std::string dir)
 {
+    const int control = sh->control[0];
     int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify >= 0 && inotify_add_watch(notify, dir.c_str(), IN_CREATE | IN_ATTRIB) < 0) {
         close(notify);
@@ -125,8 +130,8 @@ void Watch(void (*wake)(), std::string dir)
     std::map<int, Device> devices;
     int settle = -1;  // poll's timeout: a follow-up wake after a new file
     for (;;) {
-        Sync(devices);
-        std::vector<pollfd> fds{{control[0], POLLIN, 0}};
+        Sync(*sh, devices);
+        std::vector<pollfd> fds{{control, POLLIN, 0}};
         if (notify >= 0)
             fds.push_back({notify, POLLIN, 0});
         std::vector<Device *> polled;
@@ -145,7 +150,7 @@ void Watch(void (*wake)(), std::string dir)
         }
         if (fds[0].revents) {
             char what = 0;
-            while (read(control[0], &what, 1) == 1)
+            while (read(control, &what, 1) == 1)
                 if (what == STOP) {
                     for (auto &[id, d] : devices)
                         Close(d);
@@ -193,13 +198,13 @@ void PadWake_Start(void (*wake)(), const char *dir)
 {
     if (owner == getpid())
         return;
-    // A fork's copy of the state belongs to its parent's thread.
-    wanted.clear();
-    if (pipe2(control, O_NONBLOCK | O_CLOEXEC) != 0) {
-        control[0] = control[1] = -1;
+    auto *sh = new Shared;
+    if (pipe2(sh->control, O_NONBLOCK | O_CLOEXEC) != 0) {
+        delete sh;
         return;
     }
-    watcher = new std::thread(Watch, wake, std::string(dir));
+    sh->thread = std::thread(Watch, sh, wake, std::string(dir));
+    shared = sh;
     owner = getpid();
 }
 
@@ -208,15 +213,12 @@ void PadWake_Stop()
     if (owner != getpid())
         return;
     Poke(STOP);
-    watcher->join();
-    delete watcher;
-    watcher = nullptr;
-    close(control[0]);
-    close(control[1]);
-    control[0] = control[1] = -1;
+    shared->thread.join();
+    close(shared->control[0]);
+    close(shared->control[1]);
+    delete shared;
+    shared = nullptr;
     owner = 0;
-    std::lock_guard<std::mutex> hold(lock);
-    wanted.clear();
 }
 
 void PadWake_Watch(int id, const char *path)
@@ -224,8 +226,8 @@ void PadWake_Watch(int id, const char *path)
     if (owner != getpid() || !path || !*path)
         return;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        wanted[id] = path;
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->wanted[id] = path;
     }
     Poke('w');
 }
@@ -235,8 +237,8 @@ void PadWake_Forget(int id)
     if (owner != getpid())
         return;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        wanted.erase(id);
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->wanted.erase(id);
     }
     Poke('w');
 }
