@@ -82,7 +82,6 @@ void Platform_SetQuitWake(void (*wake)());
 // SIGINT, SIGTERM and SIGHUP request a quit; a file-size limit fails a
 // write and a closed pipe fails it too (SIGXFSZ, SIGPIPE ignored).
 void Platform_InstallSignalHandlers();
-void Platform_ClearQuit();
 // A quit was requested: a call that waits gives up.
 bool Platform_QuitRequested();
 
