@@ -42,6 +42,9 @@ struct Launch {
     bool asPlayer;                  // as nobody when the test runs as root
     int errFd;                      // stderr; -1: `log`/stderr.txt
     fs::path log;                   // where stdout.txt and stderr.txt go ("" = dir)
+    int outFd = -1;                 // stdout; -1: `log`/stdout.txt
+    std::vector<int> closed;        // standard descriptors the game starts without
+    std::string program;            // what is run instead of the game ("" = the game)
     Launch(fs::path d, std::vector<std::string> a, std::vector<std::string> e = {}, long limit = -1,
            bool player = false, int err = -1, fs::path logDir = {})
         : dir(std::move(d)), args(std::move(a)), env(std::move(e)), fileLimit(limit), asPlayer(player),
@@ -57,11 +60,11 @@ inline pid_t Start(const Launch &l)
 {
     fs::path log = l.log.empty() ? l.dir : l.log;
     std::string out = (log / "stdout.txt").string(), err = (log / "stderr.txt").string();
-    std::string binary = Binary();
+    std::string binary = l.program.empty() ? Binary() : l.program;
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int o = l.outFd >= 0 ? l.outFd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = l.errFd >= 0 ? l.errFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
             _exit(126);
@@ -88,6 +91,8 @@ inline pid_t Start(const Launch &l)
             rlimit limit{rlim_t(l.fileLimit), rlim_t(l.fileLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (int fd : l.closed)
+            close(fd);
         std::vector<char *> argv{binary.data()};
         for (const std::string &a : l.args)
             argv.push_back(const_cast<char *>(a.c_str()));
