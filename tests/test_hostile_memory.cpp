@@ -18,7 +18,8 @@ constexpr long ALLOWED_TIMES_ITS_SIZE = 3;
 long PeakKib(const support::ScratchDir &dir, const std::string &script, int *status)
 {
     WriteFile(dir / "script.txt", script);
-    pid_t pid = Start({dir.path, {"--script", "script.txt", "--seed", "1"}});
+    // A sanitizer's quarantine of freed blocks is its cost, not the game's.
+    pid_t pid = Start({dir.path, {"--script", "script.txt", "--seed", "1"}, {"ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0"}});
     int raw = 0;
     rusage use{};
     if (wait4(pid, &raw, 0, &use) != pid)

@@ -97,6 +97,7 @@ std::size_t readTo = 0;       // the start of the next line to read
 int linesRead = 0;
 long timeRead = 0;            // program time after the lines read
 std::vector<Event> pending;   // the commands of the line read last
+Words lineWords;              // the words of the line read last (kept: no allocation a line)
 std::size_t nextPending = 0;
 bool endQueued = true;        // nothing more will be read (no script: nothing to run)
 bool haveSeed = false;
@@ -285,7 +286,7 @@ void ReadOn()
 {
     pending.clear();
     nextPending = 0;
-    Words w;
+    Words &w = lineWords;
     while (pending.empty() && !endQueued) {
         if (!ReadLine(script, &readTo, &w)) {
             pending.push_back(Event{timeRead, Op::End, 0, 0, "", linesRead});
