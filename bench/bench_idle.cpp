@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 namespace fs = std::filesystem;

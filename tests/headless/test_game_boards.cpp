@@ -2,7 +2,7 @@
 // generated board's ID started with --board plays the same board to the
 // same game over, refused IDs end with status 2, the board of the day
 // follows the date, and a script's `board` line sets the next "Start".
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

@@ -1,7 +1,7 @@
 // test_game_keyboard.cpp — the real game headless without a mouse hand:
 // solving boards of every size by the arrow keys and Space or Enter, and
 // taps and clicks so quick that their press and release come together.
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

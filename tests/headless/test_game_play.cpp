@@ -1,7 +1,7 @@
 // test_game_play.cpp — playing the real game headless: solving a board by
 // clicking its faces, the game-over dialog, restarts, new boards with their
 // confirmation, Hint and Solve.
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

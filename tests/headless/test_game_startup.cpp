@@ -1,6 +1,6 @@
 // test_game_startup.cpp — how the real game starts, and how it refuses to:
 // no title picture, no sphere map, no mouse, no display.
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

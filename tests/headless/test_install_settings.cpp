@@ -1,6 +1,6 @@
 // test_install_settings.cpp — the installed game's command line, where its
 // settings live, what it says about a missing sphere map, and its icons.
-#include "support.h"
+#include "support/support.h"
 
 #include "platform/platform.h"
 

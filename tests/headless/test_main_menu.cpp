@@ -1,9 +1,9 @@
-// test_game_menu.cpp — the real game's main menu headless: board size and
+// test_main_menu.cpp — the real game's main menu headless: board size and
 // steps with their bounds, number entry, saving the settings and reading
 // them back, and saving where the files cannot be written.
 #include <sys/stat.h>
 
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

@@ -1,7 +1,7 @@
 // test_quick_input.cpp — the real game headless with input quicker than its
 // polling: clicks that act where they were made, keys typed faster than the
 // game takes them, and Space or Enter held across a change of board.
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

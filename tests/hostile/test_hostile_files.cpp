@@ -2,7 +2,7 @@
 // outside: the in-place rewrite of the settings, a script's snap, stale
 // temporary files, the settings directory, stderr on a closed pipe and the
 // quit signals. All through the real binary.
-#include "hostile_run.h"
+#include "support/hostile_run.h"
 
 #include <random>
 #include <sstream>

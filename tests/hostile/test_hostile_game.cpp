@@ -4,7 +4,7 @@
 
 #include "graphica.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 using namespace support;
 

@@ -27,7 +27,7 @@
 #include "menu.h"
 #include "mouse.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

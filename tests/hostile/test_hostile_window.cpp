@@ -3,8 +3,8 @@
 // directory) and --record (FIFOs, a full disk, a file-size limit, pipes
 // that close or fill, kills). The real game on a private Xvfb; skipped
 // without Xvfb (and xdotool where keys are pressed).
-#include "hostile_run.h"
-#include "xvfb.h"
+#include "support/hostile_run.h"
+#include "support/xvfb.h"
 
 #include <fstream>
 #include <memory>

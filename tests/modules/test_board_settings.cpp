@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

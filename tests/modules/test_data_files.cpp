@@ -14,7 +14,7 @@
 
 #include "graphics.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "graphics.h"
 #include "keyboard.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

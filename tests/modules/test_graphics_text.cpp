@@ -6,7 +6,7 @@
 
 #include "charset.h"
 #include "graphics.h"
-#include "support.h"
+#include "support/support.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// test_menu.cpp — writing the two settings files (whole or not at
+// test_write_settings.cpp — writing the two settings files (whole or not at
 // all, failures reported) and the game-over rating.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "board.h"
 #include "menu.h"
 #include "mouse.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

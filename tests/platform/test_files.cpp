@@ -10,7 +10,7 @@
 #include "board.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

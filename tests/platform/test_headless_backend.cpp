@@ -1,4 +1,4 @@
-// test_platform.cpp — the headless platform: clock, snapshots, mouse layer,
+// test_headless_backend.cpp — the headless platform: clock, snapshots, mouse layer,
 // key bytes, command line and scripted input.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "platform/shared/mouselayer.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

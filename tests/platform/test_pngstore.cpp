@@ -12,7 +12,7 @@
 
 #include "platform/shared/png.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace {
 

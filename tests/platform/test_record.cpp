@@ -1,6 +1,6 @@
 // test_record.cpp — what --record writes and what the script runner reads
 // back of it: key names, the seed line, the input with its program times.
-#include "support.h"
+#include "support/support.h"
 
 #include "platform/shared/input.h"
 #include "platform/headless/script.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "support.h"
+#include "support/support.h"
 
 namespace hostile {
 

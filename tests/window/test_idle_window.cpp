@@ -5,7 +5,7 @@
 // server shows: the main menu's board every 330 ms, a Hint's glide a step a
 // tick, the title's slow text, a key answered within a frame after a minute
 // asleep. Skipped where Xvfb or xdotool is missing.
-#include "support.h"
+#include "support/support.h"
 
 #include <SDL.h>
 
@@ -16,7 +16,7 @@
 #include "platform/shared/pacer.h"
 #include "platform/testhooks.h"
 #include "platform/platform.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 using namespace support;
 

@@ -1,4 +1,4 @@
-// test_platform_sdl.cpp — the window backend, on SDL's dummy video driver
+// test_window_backend.cpp — the window backend, on SDL's dummy video driver
 // (no display needed): opening, presenting, keys, the window's own keys,
 // quitting, and telling "no display" apart.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include "platform/window/window.h"
 #include "platform/testhooks.h"
 #include "platform/platform.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

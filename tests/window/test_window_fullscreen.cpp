@@ -1,4 +1,4 @@
-// test_install_window.cpp — the window as --fullscreen opens it, and its
+// test_window_fullscreen.cpp — the window as --fullscreen opens it, and its
 // icon call (on SDL's dummy driver: no display needed).
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 
 // Not backend.h: its KeyCode would meet Xlib's.
 #include "platform/platform.h"
-#include "picture_rows.h"
-#include "xvfb.h"
+#include "support/picture_rows.h"
+#include "support/xvfb.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // clipboard. Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
 
-#include "support.h"
-#include "xvfb.h"
+#include "support/support.h"
+#include "support/xvfb.h"
 
 using namespace support;
 
