@@ -49,7 +49,7 @@ TEST(GameBoards, AGeneratedBoardsIdStartsTheSameGame)
         WriteFile(generated / "game.dat", std::to_string(c.size) + " " + std::to_string(c.steps) + "\n");
         WriteFile(shared / "game.dat", "3 3\n");  // the ID brings its own size and steps
 
-        RunResult run = RunScript(generated, StartGameScript() + "snap game.png\n", c.seed);
+        RunResult run = RunScript(generated, StartGameScript() + "snap game.png\n", {.seed = c.seed});
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<unsigned> start = DecodeBoard(LoadSnapshot(generated / "game.png"), c.size);
         auto clicks = ShortestSolution(start, c.size);
@@ -59,11 +59,11 @@ TEST(GameBoards, AGeneratedBoardsIdStartsTheSameGame)
         const std::string script = StartGameScript() + "snap game.png\n" + ClickFaces(clicks, c.size) +
                                    "move 5 195\nwait 300\nsnap over.png\n"
                                    "key R tap\nwait 300\nmove 300 70\nwait 200\nsnap retry.png\n";
-        run = RunScript(generated, script, c.seed);
+        run = RunScript(generated, script, {.seed = c.seed});
         ASSERT_EQ(run.status, 0) << run.err;
 
         const std::string id = IdOf(start, c.size);
-        run = RunScript(shared, script, c.seed + 100, {"--board", id});
+        run = RunScript(shared, script, {.seed = c.seed + 100, .args = {"--board", id}});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         for (const char *snap : {"game.png", "over.png", "retry.png"})
@@ -88,14 +88,14 @@ TEST(GameBoards, RefusedIdsEndTheStartWithStatus2AndTheReason)
     };
     for (const Case &c : cases) {
         ScratchDir dir;
-        RunResult run = RunScript(dir, "wait 100\nsnap never.png\n", 1, {"--board", c.id});
+        RunResult run = RunScript(dir, "wait 100\nsnap never.png\n", {.seed = 1, .args = {"--board", c.id}});
         EXPECT_EQ(run.status, 2) << c.id;
         EXPECT_EQ(run.err.rfind(std::string("pimbly: board ID '") + c.id + "': ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir / "never.png")) << c.id << ": the game started";
     }
     ScratchDir dir;
-    RunResult run = RunScript(dir, "wait 100\n", 1, {"--board", "4-C75B", "--daily"});
+    RunResult run = RunScript(dir, "wait 100\n", {.seed = 1, .args = {"--board", "4-C75B", "--daily"}});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--board and --daily"), std::string::npos) << run.err;
 }
@@ -106,10 +106,8 @@ TEST(GameBoards, TheBoardOfTheDayIsTheDatesForTheSavedSizeAndSteps)
     auto daily = [](const char *date, unsigned seed, const std::string &extra = "") {
         ScratchDir dir;
         WriteFile(dir / "game.dat", "4 6\n");
-        WriteFile(dir / "script.txt", StartGameScript() + "snap game.png\n" + extra);
-        RunResult run = RunIn(dir.path, PIMBLY_BINARY,
-                              {"--headless", "--script", "script.txt", "--seed", std::to_string(seed), "--daily"},
-                              false, 120, {std::string("PIMBLY_TODAY=") + date});
+        RunResult run = RunScript(dir, StartGameScript() + "snap game.png\n" + extra,
+                                  {.seed = seed, .args = {"--daily"}, .env = {std::string("PIMBLY_TODAY=") + date}});
         EXPECT_EQ(run.status, 0) << run.err;
         Snapshot snap = LoadSnapshot(dir / "game.png");
         ExpectCounters(snap, 6, 0, 0);
@@ -125,7 +123,8 @@ TEST(GameBoards, TheBoardOfTheDayIsTheDatesForTheSavedSizeAndSteps)
     EXPECT_NE(daily("2026-12-25", 1), first) << "the next date, another";
 
     ScratchDir dir;
-    RunResult run = RunIn(dir.path, PIMBLY_BINARY, {"--headless", "--daily"}, false, 30, {"PIMBLY_TODAY=2026-02-30"});
+    RunResult run = RunGame(
+        {.dir = dir.path, .args = {"--headless", "--daily"}, .env = {"PIMBLY_TODAY=2026-02-30"}, .seconds = 30});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("PIMBLY_TODAY is '2026-02-30', not a date YYYY-MM-DD"), std::string::npos) << run.err;
 }
@@ -145,7 +144,7 @@ TEST(GameBoards, AScriptsBoardLineSetsTheNextStartOnTheMainMenuOnly)
                                   "board https://example.org/pimbly.html?seed=2&board=4-c75b\nwait 300\nsnap menu2.png\n"
                                   "click 256 112\nwait 300\nclick 206 112\nwait 300\n"
                                   "click 208 10\nwait 800\nmove 300 70\nwait 200\nsnap game2.png\n",
-                              4);
+                              {.seed = 4});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "pimbly: a board ID is taken on the main menu only\n");
 
@@ -174,7 +173,7 @@ TEST(GameBoards, ABoardOutsideTheStepsRangeIsRatedByItsOwnShortestSolution)
                               StartGameScript() + "snap game.png\nclick 99 99\nwait 150\nmove 5 195\nwait 300\n"
                                                   "snap over.png\nkey T tap\nwait 800\nmove 300 70\nwait 200\n"
                                                   "snap new.png\n",
-                              8, {"--board", "3-ba"});
+                              {.seed = 8, .args = {"--board", "3-ba"}});
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectCounters(LoadSnapshot(dir / "game.png"), 1, 0, 0);
     Snapshot over = LoadSnapshot(dir / "over.png");

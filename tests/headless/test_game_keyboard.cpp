@@ -32,7 +32,7 @@ TEST(GameKeyboard, EveryBoardSizeIsSolvedByArrowsAndSpaceOrEnter)
         SCOPED_TRACE("size " + std::to_string(c.size));
         ScratchDir dir;
         WriteFile(dir / "game.dat", std::to_string(c.size) + " " + std::to_string(c.steps) + "\n");
-        RunResult first = RunScript(dir, StartGameScript() + "snap first.png\n", c.seed);
+        RunResult first = RunScript(dir, StartGameScript() + "snap first.png\n", {.seed = c.seed});
         ASSERT_EQ(first.status, 0) << first.err;
         std::vector<unsigned> start = DecodeBoard(LoadSnapshot(dir / "first.png"), c.size);
         auto solution = ShortestSolution(start, c.size);
@@ -56,7 +56,7 @@ TEST(GameKeyboard, EveryBoardSizeIsSolvedByArrowsAndSpaceOrEnter)
                 script += "snap one.png\n";
         }
         script += "wait 300\nsnap over.png\n";
-        RunResult run = RunScript(dir, script, c.seed);
+        RunResult run = RunScript(dir, script, {.seed = c.seed});
         ASSERT_EQ(run.status, 0) << run.err;
 
         Snapshot top = LoadSnapshot(dir / "top.png");
@@ -86,9 +86,9 @@ TEST(GameKeyboard, HeldSpaceShowsThePressedFaceAndMovesWithTheArrows)
                                   "key Space down\nwait 100\nsnap held.png\n"
                                   "key E0:Down tap\nwait 100\nsnap moved.png\n"
                                   "key Space up\nwait 150\nsnap done.png\n",
-                              31);
+                              {.seed = 31});
     ASSERT_EQ(run.status, 0) << run.err;
-    RunResult first = RunScript(dir, StartGameScript() + "snap first.png\n", 31);
+    RunResult first = RunScript(dir, StartGameScript() + "snap first.png\n", {.seed = 31});
     ASSERT_EQ(first.status, 0) << first.err;
     std::vector<unsigned> start = DecodeBoard(LoadSnapshot(dir / "first.png"), 3);
     Snapshot held = LoadSnapshot(dir / "held.png"), moved = LoadSnapshot(dir / "moved.png");
@@ -122,7 +122,7 @@ TEST(GameKeyboard, TapsAndClicksWithNoTimeBetweenAreSeen)
 {
     ScratchDir dir;
     WriteFile(dir / "game.dat", "3 3\n");
-    RunResult first = RunScript(dir, StartGameScript() + "snap first.png\n", 41);
+    RunResult first = RunScript(dir, StartGameScript() + "snap first.png\n", {.seed = 41});
     ASSERT_EQ(first.status, 0) << first.err;
     std::vector<unsigned> start = DecodeBoard(LoadSnapshot(dir / "first.png"), 3);
     // "Start" by its key, then a face and "Restart this board" by the
@@ -132,7 +132,7 @@ TEST(GameKeyboard, TapsAndClicksWithNoTimeBetweenAreSeen)
                               "key S down\nkey S up\nwait 800\nmove 300 70\nwait 200\nsnap game.png\n"
                               "move 33 33\npress\nrelease\nwait 300\nsnap clicked.png\n"
                               "move 210 8\npress\nrelease\nwait 300\nsnap restarted.png\n",
-                              41);
+                              {.seed = 41});
     ASSERT_EQ(run.status, 0) << run.err;
     Snapshot game = LoadSnapshot(dir / "game.png");
     ASSERT_TRUE(HasText(game, 205, 165, "Moves So Far")) << "the quick S started a game";

@@ -78,7 +78,7 @@ TEST(GamePlay, SolvingByClicksOpensGameOverWithCountsAndRating)
                                   "move 5 195\nwait 300\nsnap over3.png\n"
                                   "click 23 155\n"  // "Try a new board"
                                   "wait 500\nmove 300 70\nwait 200\nsnap new.png\n",
-                              11);
+                              {.seed = 11});
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(DecodeBoard(LoadSnapshot(dir / "start.png"), 4), start) << "the runs differ";
 
@@ -130,7 +130,7 @@ TEST(GamePlay, RestartCountsRetriesAndGivingUpAsksOnlyAfterAMove)
                                   "click 208 40\nwait 500\n"  // "Back to the Main Menu" asks too
                                   "snap sure2.png\n"
                                   "key Y tap\nwait 800\nsnap menu.png\n",
-                              5);
+                              {.seed = 5});
     ASSERT_EQ(run.status, 0) << run.err;
 
     Snapshot snap = LoadSnapshot(dir / "moved.png");
@@ -189,7 +189,7 @@ TEST(GamePlay, HintPlaysOneMoveSolveAllAndAKeyStopsSolve)
                                   "wait 2000\nmove 300 70\nwait 200\nsnap stopped.png\n"
                                   "click 238 55\n"  // the pointer reaches the panel again
                                   "wait 2000\nmove 300 70\nwait 200\nsnap hint2.png\n",
-                              3);
+                              {.seed = 3});
     ASSERT_EQ(run.status, 0) << run.err;
 
     Snapshot snap = LoadSnapshot(dir / "hint.png");

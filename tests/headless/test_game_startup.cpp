@@ -6,30 +6,6 @@ using namespace support;
 
 namespace {
 
-// A copy of the game whose data directory holds only the files named, run
-// from an empty directory, so that nothing else is found.
-struct Install {
-    ScratchDir root;
-    fs::path binary, run;
-    explicit Install(std::initializer_list<const char *> datafiles = {})
-    {
-        binary = root / "bin" / "pimbly";
-        run = root / "run";
-        fs::create_directories(root / "bin" / "data");
-        fs::create_directories(run);
-        fs::copy_file(PIMBLY_BINARY, binary);
-        for (const char *name : datafiles)
-            fs::copy_file(fs::path(PIMBLY_SOURCE_DIR) / "data" / name, root / "bin" / "data" / name);
-    }
-    RunResult Script(const std::string &script, std::vector<std::string> extra = {})
-    {
-        WriteFile(run / "script.txt", script);
-        std::vector<std::string> args = {"--headless", "--script", "script.txt", "--seed", "1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return RunIn(run, binary.string(), args);
-    }
-};
-
 TEST(GameStartup, WithoutTheTitlePictureGoesStraightToTheMenu)
 {
     Install game({"sphere.dat"});
@@ -65,7 +41,7 @@ TEST(GameStartup, WithoutTheSphereMapShowsWhyAndFails)
 TEST(GameStartup, WithoutAMouseShowsTheThreeLinesAndFails)
 {
     Install game({"sphere.dat"});
-    RunResult run = game.Script("wait 1000\nsnap message.png\nwait 60000\n", {"--no-mouse"});
+    RunResult run = game.Script("wait 1000\nsnap message.png\nwait 60000\n", {.seed = 1, .args = {"--no-mouse"}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "No mouse found.\n.");
     Snapshot snap = LoadSnapshot(game.run / "message.png");
@@ -77,10 +53,21 @@ TEST(GameStartup, WithoutAMouseShowsTheThreeLinesAndFails)
 TEST(GameStartup, WithoutADisplaySaysSoAndFails)
 {
     Install game({"sphere.dat"});
-    RunResult run = RunIn(game.run, game.binary.string(), {}, true);
+    RunResult run = RunGame({.dir = game.run, .binary = game.binary});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "Unable to initialize VGA graphics mode.\nThis game requires VGA graphics to run.\n");
     EXPECT_GE(run.seconds, 1.9) << "the message stays for two seconds";
+}
+
+// The game itself, away from the data beside the build: it stops during
+// start-up with status 1 when there is no sphere map.
+TEST(FacesGame, StartsNotWithoutSphereData)
+{
+    Install game;
+    WriteFile(game.run / "idle.txt", "wait 600000\n");  // scripted: program time, not wall time
+    RunResult run = RunGame(
+        {.dir = game.run, .args = {"--headless", "--script", "idle.txt"}, .binary = game.binary, .seconds = 60});
+    EXPECT_EQ(run.status, 1) << run.err;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,7 +29,7 @@ struct GameRun {
             return;
         if (!gamedat.empty())
             support::WriteFile(dir / "game.dat", gamedat);
-        status = support::RunScript(dir, script, 7, {}, 60).status;
+        status = support::RunScript(dir, script, {.seconds = 60}).status;
     }
 
     // The snapshot the script wrote as NAME.png; a failed check if it is missing.
@@ -78,7 +77,7 @@ char FaceAt(const Shot &s, int cx, int cy, int r)
 // The board as rows of face letters, "YGY/GGY/YYY/".
 std::string BoardOf(const Shot &s, int size)
 {
-    const int w = size == 3 ? 66 : size == 4 ? 50 : 40;
+    const int w = support::CellWidth(size);
     std::string rows;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x)
@@ -110,57 +109,39 @@ std::string VisibleHelpFaces(const std::string &board)
     return faces;
 }
 
-// The move rule, done by hand on the letters: the face and its orthogonal
-// neighbours swap smiling and knocked out.
-std::string Click(std::string board, int size, int x, int y)
+// Letters to support.h's rows (bit x of row y set for a smiling face) and
+// back: the move rule and the solver are support.h's.
+std::vector<unsigned> Rows(const std::string &board, int size)
 {
-    const int d[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (auto &o : d) {
-        int fx = x + o[0], fy = y + o[1];
-        if (fx < 0 || fy < 0 || fx >= size || fy >= size)
-            continue;
-        char &c = board[std::size_t(fy * (size + 1) + fx)];
-        c = c == 'Y' ? 'G' : c == 'G' ? 'Y' : c;
+    std::vector<unsigned> rows(std::size_t(size), 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (board[std::size_t(y * (size + 1) + x)] == 'Y')
+                rows[std::size_t(y)] |= 1u << x;
+    return rows;
+}
+
+std::string Letters(const std::vector<unsigned> &rows, int size)
+{
+    std::string board;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            board += rows[std::size_t(y)] >> x & 1u ? 'Y' : 'G';
+        board += '/';
     }
     return board;
 }
 
-// Fewest clicks that knock out every face of a 5 x 5 board (-1: none do).
-// The first row's clicks decide the rest: each later row must clear the row
-// above it.
-int FewestClicks(const std::string &board)
+// The board after a click on face (x, y).
+std::string Click(const std::string &board, int size, int x, int y)
 {
-    uint32_t lit = 0;
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x)
-            if (board[std::size_t(y * 6 + x)] == 'Y')
-                lit |= 1u << (y * 5 + x);
-    auto click = [](uint32_t b, int x, int y) {
-        b ^= 1u << (y * 5 + x);
-        if (x > 0) b ^= 1u << (y * 5 + x - 1);
-        if (x < 4) b ^= 1u << (y * 5 + x + 1);
-        if (y > 0) b ^= 1u << ((y - 1) * 5 + x);
-        if (y < 4) b ^= 1u << ((y + 1) * 5 + x);
-        return b;
-    };
-    int best = -1;
-    for (int first = 0; first < 32; ++first) {
-        uint32_t b = lit;
-        int clicks = std::popcount(unsigned(first));
-        for (int x = 0; x < 5; ++x)
-            if (first >> x & 1)
-                b = click(b, x, 0);
-        for (int y = 1; y < 5; ++y)
-            for (int x = 0; x < 5; ++x)
-                if (b >> ((y - 1) * 5 + x) & 1) {
-                    b = click(b, x, y);
-                    ++clicks;
-                }
-        if (b == 0 && (best < 0 || clicks < best))
-            best = clicks;
-    }
-    return best;
+    std::vector<unsigned> rows = Rows(board, size);
+    support::Click(rows, size, x, y);
+    return Letters(rows, size);
 }
+
+// Fewest clicks that knock out every face of a 5 x 5 board.
+int FewestClicks(const std::string &board) { return int(support::ShortestSolution(Rows(board, 5), 5).size()); }
 
 // The pointer: outline shade 192, fill 255, hot spot at column 5 of row 0.
 // Returns the hot spots of every place where the whole picture is drawn.

@@ -19,7 +19,7 @@ TEST(InstallCommandLine, HelpAndVersionAnswerAndEndWith0)
 {
     ScratchDir dir;
     for (const char *flag : {"--help", "-h"}) {
-        RunResult r = RunIn(dir.path, PIMBLY_BINARY, {flag});
+        RunResult r = RunGame({.dir = dir.path, .args = {flag}});
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_EQ(r.err, "") << flag;
         EXPECT_EQ(r.out.rfind("usage: pimbly", 0), 0u) << r.out;
@@ -32,7 +32,7 @@ TEST(InstallCommandLine, HelpAndVersionAnswerAndEndWith0)
             EXPECT_LE(end - start, 79u) << "a line too wide for a terminal: " << r.out.substr(start, end - start);
     }
     for (const char *flag : {"--version", "-v"}) {
-        RunResult r = RunIn(dir.path, PIMBLY_BINARY, {flag});
+        RunResult r = RunGame({.dir = dir.path, .args = {flag}});
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_EQ(r.out, "pimbly 1.0.0\n") << flag;
         EXPECT_EQ(r.err, "") << flag;
@@ -46,7 +46,7 @@ TEST(InstallCommandLine, BadOptionsPrintTheUsageToStderrAndEndWith2)
     const std::vector<std::vector<std::string>> bad = {
         {"--frobnicate"}, {"--settings"}, {"--settings", ""}, {"--fullscreen", "-x", "--help"}, {"-V"}};
     for (const auto &args : bad) {
-        RunResult r = RunIn(dir.path, PIMBLY_BINARY, args);
+        RunResult r = RunGame({.dir = dir.path, .args = args});
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_EQ(r.out, "") << args[0];
         EXPECT_TRUE(Has(r.err, "usage: pimbly")) << r.err;
@@ -113,7 +113,7 @@ TEST_P(InstallSettings, ReadAndWrittenInOneDirectory)
     WriteFile(run / "script.txt", std::string(TO_MENU) + SAVE);
     std::vector<std::string> args = {"--script", "script.txt", "--seed", "3"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = RunIn(run, PIMBLY_BINARY, args, false, 120, env);
+    RunResult r = RunGame({.dir = run, .args = args, .env = env});
     ASSERT_EQ(r.status, 0) << r.err;
 
     fs::path saved = dir / c.savedIn;
@@ -145,7 +145,8 @@ TEST(InstallSettingsDir, StartingAndLeavingCreatesNothing)
         std::vector<std::string> extra;
         if (given)
             extra = {"--settings", "new"};
-        RunResult r = RunScript(dir, std::string(TO_MENU) + "click 208 10\nwait 800\nsnap game.png\n", 3, extra);
+        RunResult r =
+            RunScript(dir, std::string(TO_MENU) + "click 208 10\nwait 800\nsnap game.png\n", {.seed = 3, .args = extra});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(fs::exists(dir / ".config")) << given;
         EXPECT_FALSE(fs::exists(dir / "new")) << given;
@@ -159,8 +160,10 @@ TEST(InstallSettingsDir, ADirectoryThatCannotBeMadeShowsTheErrorBox)
     ScratchDir dir;
     WriteFile(dir / "blocker", "a file, not a directory\n");
     WriteFile(dir / "script.txt", std::string(TO_MENU) + SAVE + "snap error.png\n");
-    RunResult r = RunIn(dir.path, PIMBLY_BINARY, {"--script", "script.txt"}, false, 120,
-                        {"XDG_CONFIG_HOME=" + (dir / "blocker").string()});
+    RunResult r =
+        RunGame({.dir = dir.path,
+                 .args = {"--script", "script.txt"},
+                 .env = {"XDG_CONFIG_HOME=" + (dir / "blocker").string()}});
     ASSERT_EQ(r.status, 0) << r.err;
     Snapshot snap = LoadSnapshot(dir / "error.png");
     EXPECT_TRUE(HasText(snap, 80, 66, "I was unable to save the settings"));
@@ -213,13 +216,13 @@ RunResult RunWithSphere(const ScratchDir &root, const char *sphere)
 {
     fs::create_directories(root / "bin");
     fs::create_directories(root / "run");
-    fs::copy_file(PIMBLY_BINARY, root / "bin" / "pimbly");
+    fs::copy_file(GameBinary(), root / "bin" / "pimbly");
     if (sphere) {
         fs::create_directories(root / "share" / "pimbly");
         WriteFile(root / "share" / "pimbly" / "sphere.dat", sphere);
     }
     WriteFile(root / "run" / "script.txt", "wait 60000\n");
-    return RunIn(root / "run", (root / "bin" / "pimbly").string(), {"--script", "script.txt"});
+    return RunGame({.dir = root / "run", .args = {"--script", "script.txt"}, .binary = root / "bin" / "pimbly"});
 }
 
 TEST(InstallDataFiles, AMissingSphereMapNamesEveryPlaceLookedIn)

@@ -33,7 +33,7 @@ TEST(QuickInput, AClickActsWhereItWasMadeThoughThePointerMovesOnAtOnce)
                                   "move 33 33\npress\nrelease\nmove 165 165\nwait 300\nsnap face.png\n"
                                   // "Restart this board", the pointer gone to an empty row
                                   "move 210 8\npress\nrelease\nmove 300 70\nwait 300\nsnap button.png\n",
-                              51);
+                              {.seed = 51});
     ASSERT_EQ(run.status, 0) << run.err;
     Snapshot face = LoadSnapshot(dir / "face.png");
     EXPECT_EQ(DecodeBoard(face, 3), flipped) << "the face under the click flipped, not the one under the pointer";
@@ -43,7 +43,8 @@ TEST(QuickInput, AClickActsWhereItWasMadeThoughThePointerMovesOnAtOnce)
     ExpectCounters(button, 0, 1);
 
     // The main menu's "Help", the pointer moved off it as the button rose.
-    run = RunScript(dir, std::string(TO_MENU) + "move 258 8\npress\nrelease\nmove 310 190\nwait 800\nsnap help.png\n", 51);
+    run = RunScript(dir, std::string(TO_MENU) + "move 258 8\npress\nrelease\nmove 310 190\nwait 800\nsnap help.png\n",
+                    {.seed = 51});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(HasText(LoadSnapshot(dir / "help.png"), 88, 25, "Pimbly Help", 8)) << "the quick click opened help";
 }
@@ -69,7 +70,7 @@ TEST(QuickInput, DigitsTypedQuicklyAllLandInTheEditor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        RunResult run = RunScript(dir, std::string(TO_MENU) + c.typing + "wait 600\nsnap speed.png\n", 52);
+        RunResult run = RunScript(dir, std::string(TO_MENU) + c.typing + "wait 600\nsnap speed.png\n", {.seed = 52});
         ASSERT_EQ(run.status, 0) << run.err;
         Snapshot speed = LoadSnapshot(dir / "speed.png");
         EXPECT_TRUE(HasText(speed, 223, 53, "75", 5, WHITE)) << "the horizontal speed typed";
@@ -93,7 +94,7 @@ TEST(QuickInput, AFaceKeyHeldAcrossANewBoardMakesNoMove)
                               StartGameScript() + ClickFaces(solution, 3) +
                                   "wait 300\nsnap over.png\nkey Enter down\nwait 200\nkey R tap\nwait 300\n"
                                   "snap retry.png\nkey Enter up\nwait 300\nsnap over-released.png\n",
-                              53);
+                              {.seed = 53});
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(HasText(LoadSnapshot(dir / "over.png"), 40, 60, "Moves Required")) << "the board was solved";
     for (const char *name : {"retry.png", "over-released.png"}) {
@@ -109,7 +110,7 @@ TEST(QuickInput, AFaceKeyHeldAcrossANewBoardMakesNoMove)
                     StartGameScript() +
                         "move 33 33\nwait 100\nkey Space down\nwait 100\nkey R tap\nwait 300\nsnap held.png\n"
                         "key Space up\nwait 300\nsnap released.png\n",
-                    53);
+                    {.seed = 53});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char *name : {"held.png", "released.png"}) {
         SCOPED_TRACE(name);

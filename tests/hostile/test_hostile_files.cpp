@@ -65,9 +65,12 @@ TEST(HostileFiles, InPlaceRewriteUnderAFileSizeLimitLeavesTheOldFileOrTheNewOneN
         WriteFile(run / "game.dat", "  0005    0015  \n");
         WriteFile(scratch / "script.txt", TO_MENU + c.script + SAVE);
         MakeReadOnlyForThePlayer(run);
-        int status = RunToEnd({run, {"--script", (scratch / "script.txt").string()}, {}, c.limit, true, -1,
-                               scratch.path});
-        EXPECT_EQ(status, 0) << ReadFile(scratch / "stderr.txt");
+        RunResult ran = RunGame({.dir = run,
+                                 .args = {"--script", (scratch / "script.txt").string()},
+                                 .log = scratch.path,
+                                 .fileLimit = c.limit,
+                                 .asPlayer = true});
+        EXPECT_EQ(ran.status, 0) << ran.err;
         std::string mouse = ReadFile(run / "mouse.dat"), game = ReadFile(run / "game.dat");
         if (c.limit >= 1 << 20) {
             EXPECT_EQ(mouse, c.mouseAfter);
@@ -97,7 +100,10 @@ TEST(HostileFiles, KillsDuringInPlaceRewritesLeaveOneWholeVersion)
     std::mt19937 random(20261222);
     int kills = 0;
     for (int round = 0; round < 230; ++round) {
-        pid_t pid = Start({run, {"--script", (scratch / "script.txt").string()}, {}, -1, true, -1, scratch.path});
+        pid_t pid = Start({.dir = run,
+                           .args = {"--script", (scratch / "script.txt").string()},
+                           .log = scratch.path,
+                           .asPlayer = true});
         Pause(int(3 + random() % 60));
         kill(pid, SIGKILL);
         kills += Finish(pid, 10) == 128 + SIGKILL;
@@ -170,11 +176,14 @@ TEST(HostileFiles, SnapRefusesTrapsAtOnceAndAFailureLeavesTheOldFile)
         WriteFile(scratch / "script.txt", TO_MENU + "snap out.png\n");
         if (c.asPlayer)
             MakeReadOnlyForThePlayer(run);
-        int status = RunToEnd({run, {"--script", (scratch / "script.txt").string()}, {}, c.limit, c.asPlayer, -1,
-                               scratch.path},
-                              20);
-        std::string err = ReadFile(scratch / "stderr.txt");
-        EXPECT_EQ(status, c.status) << err << (status == HUNG ? "(it hung)" : "");
+        RunResult ran = RunGame({.dir = run,
+                                 .args = {"--script", (scratch / "script.txt").string()},
+                                 .log = scratch.path,
+                                 .fileLimit = c.limit,
+                                 .asPlayer = c.asPlayer,
+                                 .seconds = 20});
+        const std::string &err = ran.err;
+        EXPECT_EQ(ran.status, c.status) << err << (ran.status == HUNG ? "(it hung)" : "");
         if (c.status != 0) {
             EXPECT_NE(err.find("cannot write 'out.png'"), std::string::npos) << err;
         }
@@ -205,9 +214,9 @@ TEST(HostileFiles, SnapOnAFullDiskLeavesTheOldFile)
     if (!disk.mounted)
         GTEST_SKIP() << disk.why;
     WriteFile(scratch / "script.txt", TO_MENU + "snap out.png\n");
-    int status = RunToEnd({disk.where, {"--script", (scratch / "script.txt").string()}, {}, -1, false, -1,
-                           scratch.path});
-    EXPECT_EQ(status, 1) << ReadFile(scratch / "stderr.txt");
+    RunResult ran =
+        RunGame({.dir = disk.where, .args = {"--script", (scratch / "script.txt").string()}, .log = scratch.path});
+    EXPECT_EQ(ran.status, 1) << ran.err;
     EXPECT_EQ(ReadFile(disk.where / "out.png"), OLD_PICTURE);
     EXPECT_EQ(Names(disk.where), (std::vector<std::string>{"filler", "out.png"}));
 }
@@ -231,7 +240,7 @@ TEST(HostileFiles, KillsDuringSnapsLeaveTheOldFileOrAWholePicture)
         WriteFile(scratch / "elsewhere" / "target.png", OLD_PICTURE);
         fs::remove(run / "linked.png");
         fs::create_symlink(scratch / "elsewhere" / "target.png", run / "linked.png");
-        pid_t pid = Start({run, {"--script", (scratch / "script.txt").string()}, {}, -1, false, -1, scratch.path});
+        pid_t pid = Start({.dir = run, .args = {"--script", (scratch / "script.txt").string()}, .log = scratch.path});
         Pause(int(2 + random() % 40));
         kill(pid, SIGKILL);
         kills += Finish(pid, 10) == 128 + SIGKILL;
@@ -273,7 +282,7 @@ TEST(HostileFiles, ASaveRemovesOnlyItsOwnTemporaryFilesOlderThanTenMinutes)
             fs::create_directory(p);
         else
             WriteFile(p, "4 7\n");
-        if (std::string(l.kind) == "other" && (!Root() || lchown(p.c_str(), 65534, 65534) != 0))
+        if (std::string(l.kind) == "other" && (!Root() || lchown(p.c_str(), NOBODY, NOBODY) != 0))
             fs::remove(p);
         struct timespec times[2];
         clock_gettime(CLOCK_REALTIME, &times[0]);
@@ -282,8 +291,8 @@ TEST(HostileFiles, ASaveRemovesOnlyItsOwnTemporaryFilesOlderThanTenMinutes)
         utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     WriteFile(dir / "script.txt", TO_MENU + SAVE);
-    int status = RunToEnd({dir.path, {"--script", "script.txt"}});
-    ASSERT_EQ(status, 0) << ReadFile(dir / "stderr.txt");
+    RunResult ran = RunGame({.dir = dir.path, .args = {"--script", "script.txt"}});
+    ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ReadFile(dir / "game.dat"), "4 7\n");
     for (const Leftover &l : leftovers) {
         if (std::string(l.kind) == "other" && !Root())
@@ -327,8 +336,12 @@ TEST(HostileFiles, OnlyTheMissingPartsOfTheSettingsDirectoryAreMadeAndNeverTheHo
             env.push_back(e);
         }
         WriteFile(dir / "script.txt", TO_MENU + SAVE);
-        int status = RunToEnd({dir / "run", {"--script", (dir / "script.txt").string()}, env, -1, false, -1, dir.path});
-        EXPECT_EQ(status, 0) << ReadFile(dir / "stderr.txt");
+        RunResult ran =
+            RunGame({.dir = dir / "run",
+                     .args = {"--script", (dir / "script.txt").string()},
+                     .env = env,
+                     .log = dir.path});
+        EXPECT_EQ(ran.status, 0) << ran.err;
         for (const std::string &d : c.made) {
             EXPECT_TRUE(fs::is_directory(dir / d)) << d;
             EXPECT_EQ(fs::status(dir / d).permissions() & fs::perms::all, fs::perms::owner_all) << d;
@@ -362,7 +375,7 @@ TEST(HostileFiles, AClosedPipeUnderStderrIsNoDeath)
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
         close(pipeFds[0]);  // the reader is gone before the game says anything
-        pid_t pid = Start({dir.path, {"--script", "script.txt"}, {}, -1, false, pipeFds[1]});
+        pid_t pid = Start({.dir = dir.path, .args = {"--script", "script.txt"}, .errFd = pipeFds[1]});
         close(pipeFds[1]);
         EXPECT_EQ(Finish(pid, 20), c.status) << "128 + 13 is SIGPIPE";
     }
@@ -391,7 +404,7 @@ TEST(HostileFiles, HangUpIsAQuitLikeTermAndIntEverywhere)
             support::ScratchDir dir;
             WriteFile(dir / "script.txt", saves);
             WriteFile(dir / "game.dat", "4 7\n");  // the saves go here
-            pid_t pid = Start({dir.path, s.args});
+            pid_t pid = Start({.dir = dir.path, .args = s.args});
             Pause(400);
             kill(pid, sig);
             EXPECT_EQ(Finish(pid, 20), s.status) << ReadFile(dir / "stderr.txt");

@@ -16,30 +16,6 @@ bool OnMainMenu(const Snapshot &snap) { return HasText(snap, 208, 8, "Start", 5,
 bool OnGameScreen(const Snapshot &snap) { return HasText(snap, 208, 8, "Restart this board", 5, BLACK, RED); }
 bool ShowsSaveError(const Snapshot &snap) { return HasText(snap, 80, 66, "I was unable to save the settings"); }
 
-// A copy of the game with its own data directory, run from an empty
-// directory, so that the data files can be replaced.
-struct Install {
-    ScratchDir root;
-    fs::path binary, data, run;
-    Install()
-    {
-        binary = root / "bin" / "pimbly";
-        data = root / "bin" / "data";
-        run = root / "run";
-        fs::create_directories(data);
-        fs::create_directories(run);
-        fs::copy_file(PIMBLY_BINARY, binary);
-    }
-    void Ship(const char *name) { fs::copy_file(fs::path(PIMBLY_SOURCE_DIR) / "data" / name, data / name); }
-    RunResult Script(const std::string &script, std::vector<std::string> extra = {}, int timeout = 120)
-    {
-        WriteFile(run / "script.txt", script);
-        std::vector<std::string> args = {"--headless", "--script", "script.txt", "--seed", "1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return RunIn(run, binary.string(), args, false, timeout);
-    }
-};
-
 bool HaveTitle() { return fs::exists(fs::path(PIMBLY_SOURCE_DIR) / "data" / "intro.dat"); }
 
 TEST(HostileGame, FifoSettingsFilesCountAsMissingAndDoNotHoldUpTheStart)
@@ -47,7 +23,7 @@ TEST(HostileGame, FifoSettingsFilesCountAsMissingAndDoNotHoldUpTheStart)
     ScratchDir dir;
     ASSERT_EQ(mkfifo((dir / "game.dat").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((dir / "mouse.dat").c_str(), 0644), 0);
-    RunResult run = RunScript(dir, "wait 300\nkey Escape tap\nwait 500\nsnap menu.png\n", 7, {}, 60);
+    RunResult run = RunScript(dir, "wait 300\nkey Escape tap\nwait 500\nsnap menu.png\n", {.seconds = 60});
     ASSERT_EQ(run.status, 0) << run.err;
     Snapshot snap = LoadSnapshot(dir / "menu.png");
     EXPECT_TRUE(HasText(snap, 223, 53, "50", 5, WHITE)) << "the built-in mouse speeds";
@@ -63,10 +39,9 @@ TEST(HostileGame, SavingUnderAFileSizeLimitFailsAndTheGameGoesOn)
     WriteFile(dir / "game.dat", "4 6\n");
     WriteFile(dir / "script.txt", "wait 300\nkey Escape tap\nwait 500\nmove 310 20\nclick 258 55\n"
                                   "key A tap\nwait 500\nkey Space tap\nwait 500\nkey A tap\nwait 500\n");
-    RunResult run = RunIn(dir.path, "/bin/sh",
-                          {"-c", "ulimit -f 0 && exec \"$0\" --headless --script script.txt", PIMBLY_BINARY},
-                          false, 60);
-    EXPECT_EQ(run.status, 0) << "-1 is a death by signal; " << run.err;
+    RunResult run =
+        RunGame({.dir = dir.path, .args = {"--headless", "--script", "script.txt"}, .fileLimit = 0, .seconds = 60});
+    EXPECT_EQ(run.status, 0) << "128 + N is a death by signal N; " << run.err;
     EXPECT_EQ(ReadFile(dir / "mouse.dat"), "60 60\n");
     EXPECT_EQ(ReadFile(dir / "game.dat"), "4 6\n");
     std::vector<std::string> names;
@@ -101,7 +76,7 @@ TEST_P(HostileGameKeys, TheAnsweringKeyIsNoHotKeyForTheNextScreen)
     script += "key " + key + " down\nwait 600\nsnap held.png\nkey " + key +
               " up\nwait 600\nsnap after.png\n"
               "key S tap\nwait 800\nsnap fresh.png\n";
-    RunResult run = RunScript(dir, script, 7, {}, 60);
+    RunResult run = RunScript(dir, script, {.seconds = 60});
     ASSERT_EQ(run.status, 0) << run.err;
     if (GetParam().saveError) {
         EXPECT_TRUE(ShowsSaveError(LoadSnapshot(dir / "box.png")));
@@ -133,7 +108,7 @@ TEST(HostileGame, QuitDuringAFatalWaitStillFails)
     {
         Install game;
         game.Ship("sphere.dat");
-        RunResult run = game.Script("wait 100\n", {"--no-mouse"});
+        RunResult run = game.Script("wait 100\n", {.seed = 1, .args = {"--no-mouse"}});
         EXPECT_EQ(run.status, 1) << "the script ended in the no-mouse message's wait";
     }
     {
@@ -142,15 +117,8 @@ TEST(HostileGame, QuitDuringAFatalWaitStillFails)
         game.Ship("sphere.dat");
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            if (chdir(game.run.c_str()) != 0)
-                _exit(126);
-            execl(game.binary.c_str(), game.binary.c_str(), "--headless", "--no-mouse", (char *)nullptr);
-            _exit(127);
-        }
+        pid_t pid =
+            Start({.dir = game.run, .args = {"--headless", "--no-mouse"}, .binary = game.binary, .outFd = out[1]});
         close(out[1]);
         // The message comes just before the wait.
         std::string said;
@@ -177,7 +145,7 @@ TEST(HostileGame, ScriptsThatAreNoPlainFilesAreRefusedWithStatus2)
     fs::create_directory(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const char *script : {"folder", "fifo"}) {
-        RunResult run = RunIn(dir.path, PIMBLY_BINARY, {"--headless", "--script", script}, false, 20);
+        RunResult run = RunGame({.dir = dir.path, .args = {"--headless", "--script", script}, .seconds = 20});
         EXPECT_EQ(run.status, 2) << script;
         EXPECT_NE(run.err.find(std::string("script ") + script + ": "), std::string::npos) << run.err;
         EXPECT_LT(run.seconds, 10) << script;
@@ -213,7 +181,7 @@ TEST(HostileGame, DataFilesAboveFourMebibytesAreRefusedUnread)
     game.Ship("sphere.dat");
     WriteFile(game.data / "intro.dat", "");
     ASSERT_EQ(truncate((game.data / "intro.dat").c_str(), 1L << 30), 0);
-    RunResult run = game.Script("wait 300\nsnap menu.png\n", {}, 60);
+    RunResult run = game.Script("wait 300\nsnap menu.png\n", {.seed = 1, .seconds = 60});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(OnMainMenu(LoadSnapshot(game.run / "menu.png"))) << "no title: straight to the menu";
     EXPECT_LT(run.seconds, 20);

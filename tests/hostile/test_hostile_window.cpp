@@ -81,7 +81,10 @@ TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
         WriteFile(elsewhere / "kept.png", "not to be touched\n");
         fs::create_symlink(elsewhere / "made.png", shots / "pimbly-001.png");  // dangling
         fs::create_symlink(elsewhere / "kept.png", shots / "pimbly-002.png");
-        pid_t pid = Start({scratch.path, {"--settings", shots.string()}, {"DISPLAY=" + x.display}, c.limit});
+        pid_t pid = Start({.dir = scratch.path,
+                           .args = {"--settings", shots.string()},
+                           .display = x.display,
+                           .fileLimit = c.limit});
         ASSERT_TRUE(WindowUp(x)) << ReadFile(scratch / "stderr.txt");
         x.Run("xdotool key F12");
         Pause(800);
@@ -113,8 +116,8 @@ TEST(HostileWindow, TwoCopiesPressingF12InOneDirectoryLoseNoSnapshot)
     fs::path shots = scratch / "shots";
     fs::create_directories(scratch / "one");
     fs::create_directories(scratch / "two");
-    pid_t one = Start({scratch / "one", {"--settings", shots.string()}, {"DISPLAY=" + x1.display}});
-    pid_t two = Start({scratch / "two", {"--settings", shots.string()}, {"DISPLAY=" + x2.display}});
+    pid_t one = Start({.dir = scratch / "one", .args = {"--settings", shots.string()}, .display = x1.display});
+    pid_t two = Start({.dir = scratch / "two", .args = {"--settings", shots.string()}, .display = x2.display});
     ASSERT_TRUE(WindowUp(x1));
     ASSERT_TRUE(WindowUp(x2));
     std::string keys = "xdotool key --delay 2";
@@ -206,8 +209,11 @@ TEST(HostileWindow, RecordingFailuresAreSaidAndEndWithTheirStatus)
             while (write(filler, block, sizeof block) > 0) {
             }
         }
-        pid_t pid = Start({run, {"--record", rec, "--seed", "12345"}, {"DISPLAY=" + x.display}, c.limit, false, -1,
-                           scratch.path});
+        pid_t pid = Start({.dir = run,
+                           .args = {"--record", rec, "--seed", "12345"},
+                           .display = x.display,
+                           .log = scratch.path,
+                           .fileLimit = c.limit});
         Settle(x, pid);
         if (c.target == RecordCase::FifoNobodyReads) {
             EXPECT_FALSE(Alive(pid)) << "it waits for a reader";
@@ -230,8 +236,8 @@ TEST(HostileWindow, RecordingFailuresAreSaidAndEndWithTheirStatus)
             std::string left = ReadFile(run / rec);
             EXPECT_TRUE(left.empty() || left.back() == '\n') << "a part line: '" << left << "'";
             WriteFile(scratch / "replay.txt", left);
-            int replayed = RunToEnd({scratch.path, {"--script", "replay.txt"}}, 60);
-            EXPECT_EQ(replayed, 0) << "'" << left << "'\n" << ReadFile(scratch / "stderr.txt");
+            RunResult replayed = RunGame({.dir = scratch.path, .args = {"--script", "replay.txt"}, .seconds = 60});
+            EXPECT_EQ(replayed.status, 0) << "'" << left << "'\n" << replayed.err;
         }
         if (reader >= 0)
             close(reader);
@@ -252,8 +258,8 @@ TEST(HostileWindow, AKilledRecordingReplays)
         SCOPED_TRACE("round " + std::to_string(round));
         OpenScratch scratch;
         fs::create_directories(scratch / "run");
-        pid_t pid = Start({scratch / "run", {"--record", "rec.txt"}, {"DISPLAY=" + x.display}, -1, false, -1,
-                           scratch.path});
+        pid_t pid =
+            Start({.dir = scratch / "run", .args = {"--record", "rec.txt"}, .display = x.display, .log = scratch.path});
         ASSERT_TRUE(WindowUp(x));
         std::thread input([&] {
             x.Run("xdotool key --delay 20 space s Right Left Down Up Right Down space Return "
@@ -266,8 +272,8 @@ TEST(HostileWindow, AKilledRecordingReplays)
         std::string left = ReadFile(scratch / "run" / "rec.txt");
         ASSERT_NE(left.find("\nseed "), std::string::npos) << left;
         WriteFile(scratch / "replay.txt", left);
-        EXPECT_EQ(RunToEnd({scratch.path, {"--script", "replay.txt"}}, 60), 0)
-            << left << ReadFile(scratch / "stderr.txt");
+        RunResult replayed = RunGame({.dir = scratch.path, .args = {"--script", "replay.txt"}, .seconds = 60});
+        EXPECT_EQ(replayed.status, 0) << left << replayed.err;
     }
 }
 

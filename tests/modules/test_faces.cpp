@@ -417,21 +417,6 @@ TEST_F(Faces, SphereTooBigForMemoryEndsWithTheMemoryMessage)
 }
 #endif
 
-// The game itself, away from the data beside the build: it stops during
-// start-up with status 1 when there is no sphere map.
-TEST(FacesGame, StartsNotWithoutSphereData)
-{
-    ScratchDir dir;
-    fs::copy_file(PIMBLY_BINARY, dir.path / "pimbly");
-    fs::permissions(dir.path / "pimbly", fs::perms::owner_all);
-    dir.Write("idle.txt", "wait 600000\n");  // scripted: program time, not wall time
-    std::string command =
-        "cd " + dir.path.string() + " && timeout 60 ./pimbly --headless --script idle.txt >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
 TEST_F(Faces, SphereFileReadAsPlainNumbers)
 {
     // CR/LF ends, doubled separators and a Ctrl-Z after the data: the values

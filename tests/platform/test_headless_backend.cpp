@@ -1,5 +1,5 @@
-// test_headless_backend.cpp — the headless platform: clock, snapshots, mouse layer,
-// key bytes, command line and scripted input.
+// test_headless_backend.cpp — the headless platform in-process: clock,
+// snapshots, mouse layer, key bytes, command line and scripted input.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -593,47 +593,6 @@ TEST(PlatformFiles, CurrentDirectoryThenBesideTheProgram)
     std::error_code ec;
     if (madeDir)
         std::filesystem::remove(beside, ec);
-}
-
-
-// ---- The program, driven from its command line -------------------------------------
-
-// Runs the game in `dir` with the given arguments; its output is kept.
-support::RunResult RunGame(const std::filesystem::path &dir, const std::vector<std::string> &args)
-{
-    return support::RunIn(dir, PIMBLY_BINARY, args);
-}
-
-class PlatformBinary : public testing::Test {
-protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pimbly-bin-" + std::to_string(getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    void Write(const char *name, const char *text) { std::ofstream(dir / name) << text; }
-};
-
-TEST_F(PlatformBinary, BadArgumentsAndScriptsEndWithStatus2BeforeAnythingIsDone)
-{
-    support::RunResult r = RunGame(dir, {"--fast"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("unknown argument '--fast'"), std::string::npos) << r.err;
-
-    Write("bad.txt", "snap first.png\nwait 10\n\nkey Sapce tap\n");
-    r = RunGame(dir, {"--script", "bad.txt"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("script bad.txt:4: unknown key name 'Sapce'"), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(dir / "first.png")) << "the run stopped before its first command";
-}
-
-TEST_F(PlatformBinary, SameSeedAndScriptGiveTheSameSnapshots)
-{
-    Write("run.txt", "wait 3000\nkey Space tap\nwait 1500\nclick 30 30\nwait 1000\nsnap a.png\n");
-    ASSERT_EQ(RunGame(dir, {"--headless", "--script", "run.txt", "--seed", "11"}).status, 0);
-    std::string first = ReadFile((dir / "a.png").string());
-    ASSERT_FALSE(first.empty());
-    std::filesystem::remove(dir / "a.png");
-    ASSERT_EQ(RunGame(dir, {"--script", "run.txt", "--seed", "11"}).status, 0);
-    EXPECT_EQ(ReadFile((dir / "a.png").string()), first);
 }
 
 }  // namespace

@@ -144,23 +144,4 @@ TEST(Record, CommandLine)
     EXPECT_EQ(Parse({"--script", "s.txt", "--record", "bug.txt"}, &o), 2);
 }
 
-// A script's seed line gives the same boards as --seed; the command line wins.
-TEST(Record, TheScriptsSeedChoosesTheBoards)
-{
-    ScratchDir dir;
-    std::string play = StartGameScript() + "snap board.png\n";
-    auto board = [&](const std::string &script, std::vector<std::string> args) {
-        WriteFile(dir / "s.txt", script);
-        args.insert(args.begin(), {"--script", "s.txt"});
-        RunResult run = RunIn(dir.path, PIMBLY_BINARY, args);
-        EXPECT_EQ(run.status, 0) << run.err;
-        return ReadFile(dir / "board.png");
-    };
-    std::string bySeed12 = board(play, {"--seed", "12"});
-    std::string bySeed13 = board(play, {"--seed", "13"});
-    ASSERT_NE(bySeed12, bySeed13) << "two seeds, two boards";
-    EXPECT_EQ(board("seed 12\n" + play, {}), bySeed12);
-    EXPECT_EQ(board("seed 12\n" + play, {"--seed", "13"}), bySeed13);
-}
-
 }  // namespace

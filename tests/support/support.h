@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +32,7 @@
 #include "graphics.h"
 #include "mouse.h"
 #include "platform/platform.h"
+#include "support/game.h"
 
 namespace support {
 
@@ -119,7 +118,7 @@ inline int InChild(const std::function<void()> &body, int seconds = 10)
 // In a child: go on as the player, not as root (whom no mode stops).
 inline void BecomePlayer()
 {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(99);
 }
 
@@ -134,85 +133,76 @@ inline int ParseArgs(std::vector<std::string> args, PlatformOptions *opts)
     return I_ParseArgs(int(args.size()), argv.data(), *opts);
 }
 
+// A run of the game to its end: how it ended and what it said.
 struct RunResult {
-    int status = -1;  // exit status, or -1 when killed or not run
-    std::string out, err;
+    int status = HUNG;  // as Finish gives it
+    std::string out, err;  // its stdout.txt and stderr.txt
     double seconds = 0;
 };
 
-// Runs `binary args...` in `dir` with stdout and stderr caught in files.
-// `unsetDisplay` takes every way to a window from the environment. The
-// user's settings directory is `dir`/.config/pimbly, never the real one;
-// `env` then sets ("NAME=value") or removes ("NAME") variables.
-inline RunResult RunIn(const fs::path &dir, const std::string &binary,
-                       const std::vector<std::string> &args, bool unsetDisplay = false,
-                       int timeoutSeconds = 120, const std::vector<std::string> &env = {})
+// Starts the game and waits for its end; a hang fails the test.
+inline RunResult RunGame(const Launch &l)
 {
     RunResult result;
-    std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
-    std::string config = (fs::absolute(dir) / ".config").string();
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0)
-            _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (unsetDisplay) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-        }
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        for (const std::string &e : env) {
-            size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-        }
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(binary.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid)
-            break;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(timeoutSeconds)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            ADD_FAILURE() << "the game did not end within " << timeoutSeconds << " s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    result.status = Finish(Start(l), l.seconds);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
+    if (result.status == HUNG)
+        ADD_FAILURE() << "the game did not end within " << l.seconds << " s";
+    fs::path log = l.log.empty() ? l.dir : l.log;
+    if (l.outFd < 0)
+        result.out = ReadFile(log / "stdout.txt");
+    if (l.errFd < 0)
+        result.err = ReadFile(log / "stderr.txt");
     return result;
 }
 
-// The game headless with a script and a fixed seed.
-inline RunResult RunScript(const ScratchDir &dir, const std::string &script, unsigned seed = 7,
-                           std::vector<std::string> extra = {}, int timeoutSeconds = 120)
+// A script run headless, with a fixed seed and whatever else it needs.
+struct ScriptRun {
+    unsigned seed = 7;
+    std::vector<std::string> args{};  // after --seed
+    std::vector<std::string> env{};   // as Launch's
+    double seconds = 120;
+    std::string binary = GameBinary();
+};
+
+// Writes `script` as dir/script.txt and runs it in `dir`.
+inline RunResult RunScript(const fs::path &dir, const std::string &script, const ScriptRun &how = {})
 {
     WriteFile(dir / "script.txt", script);
-    std::vector<std::string> args = {"--headless", "--script", "script.txt", "--seed",
-                                     std::to_string(seed)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunIn(dir.path, PIMBLY_BINARY, args, false, timeoutSeconds);
+    std::vector<std::string> args = {"--headless", "--script", "script.txt", "--seed", std::to_string(how.seed)};
+    args.insert(args.end(), how.args.begin(), how.args.end());
+    return RunGame({.dir = dir, .args = args, .binary = how.binary, .env = how.env, .seconds = how.seconds});
 }
+
+inline RunResult RunScript(const ScratchDir &dir, const std::string &script, const ScriptRun &how = {})
+{
+    return RunScript(dir.path, script, how);
+}
+
+// A copy of the game in root/bin with a data directory of its own
+// (root/bin/data), run from an empty root/run: it finds only the data files
+// shipped to it.
+struct Install {
+    ScratchDir root;
+    fs::path binary = root / "bin" / "pimbly", data = root / "bin" / "data", run = root / "run";
+    explicit Install(std::initializer_list<const char *> datafiles = {})
+    {
+        fs::create_directories(data);
+        fs::create_directories(run);
+        fs::copy_file(GameBinary(), binary);
+        for (const char *name : datafiles)
+            Ship(name);
+    }
+    // The source tree's data/NAME into its data directory.
+    void Ship(const char *name) { fs::copy_file(fs::path(PIMBLY_SOURCE_DIR) / "data" / name, data / name); }
+    // A script run in `run` by this copy (seed 1 unless `how` says).
+    RunResult Script(const std::string &script, ScriptRun how = {.seed = 1})
+    {
+        how.binary = binary.string();
+        return RunScript(run, script, how);
+    }
+};
 
 // ---- Snapshots ---------------------------------------------------------------
 
@@ -432,7 +422,7 @@ inline std::string ClickFaces(const std::vector<std::pair<int, int>> &clicks, in
 // game.dat sets the size) with `seed`.
 inline std::vector<unsigned> FirstBoard(const ScratchDir &dir, int size, unsigned seed)
 {
-    RunResult run = RunScript(dir, StartGameScript() + "snap first.png\n", seed);
+    RunResult run = RunScript(dir, StartGameScript() + "snap first.png\n", {.seed = seed});
     EXPECT_EQ(run.status, 0) << run.err;
     return DecodeBoard(LoadSnapshot(dir / "first.png"), size);
 }

@@ -322,7 +322,8 @@ namespace {
 
 // The game on a private Xvfb whose screen is a file: what it shows, when.
 struct WatchedGame {
-    ScratchDir dir, fb;
+    Install copy{"sphere.dat"};  // so that it finds no intro.dat beside itself
+    ScratchDir fb;
     Xvfb x;
     Screen screen;
     pid_t pid = -1;
@@ -337,25 +338,13 @@ struct WatchedGame {
         x.fbdir = fb.path.string();
         if (!x.Start() || !screen.Open(x.fbdir))
             return false;
-        // A copy of the game, so that it finds no intro.dat beside itself.
-        fs::create_directories(dir / "data");
-        fs::copy_file(PIMBLY_BINARY, dir / "pimbly");
-        fs::copy_file(std::string(PIMBLY_SOURCE_DIR) + "/data/sphere.dat", dir / "data/sphere.dat");
         if (title)
-            fs::copy_file(std::string(PIMBLY_SOURCE_DIR) + "/data/intro.dat", dir / "data/intro.dat");
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.path.c_str()) != 0)
-                _exit(126);
-            setenv("DISPLAY", x.display.c_str(), 1);
-            setenv("HOME", dir.path.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir / ".config").c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("WAYLAND_DISPLAY");
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X client libraries' allocations
-            execl("./pimbly", "pimbly", "--seed", "1", static_cast<char *>(nullptr));
-            _exit(127);
-        }
+            copy.Ship("intro.dat");
+        pid = support::Start({.dir = copy.run,
+                              .args = {"--seed", "1"},
+                              .binary = copy.binary,
+                              .display = x.display,
+                              .env = {"HOME=" + copy.root.path.string()}});
         screen.originX = 0;  // 1280x960 in the middle of 1280x1024
         screen.originY = 32;
         return !wait || FindWindow();

@@ -12,55 +12,6 @@ using namespace support;
 
 namespace {
 
-
-// The game in a window of `x`, in `dir`, until it ends (or is killed).
-struct WindowGame {
-    pid_t pid = -1;
-    WindowGame(const Xvfb &x, const fs::path &dir, const std::vector<std::string> &args)
-    {
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            setenv("DISPLAY", x.display.c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("WAYLAND_DISPLAY");
-            // The X client libraries keep allocations for the life of the
-            // process; they are not this test's business.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, 2);
-            std::vector<char *> argv{const_cast<char *>(PIMBLY_BINARY)};
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PIMBLY_BINARY, argv.data());
-            _exit(127);
-        }
-    }
-    // The exit status, or -1 when it had to be killed after `seconds`.
-    int Wait(int seconds)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    ~WindowGame()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // `session`, recorded in the window in `played`, run headless in `replayed`:
@@ -68,7 +19,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 void ExpectReplaysToTheSameSnapshot(const ScratchDir &played, const ScratchDir &replayed, const std::string &session)
 {
     WriteFile(replayed / "session.txt", session);
-    RunResult run = RunIn(replayed.path, PIMBLY_BINARY, {"--script", "session.txt"});
+    RunResult run = RunGame({.dir = replayed.path, .args = {"--script", "session.txt"}});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(replayed / "pimbly-001.png"), ReadFile(played / "pimbly-001.png"))
         << "the replay's snapshot differs from the window's";
@@ -83,7 +34,7 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
     WriteFile(played / "game.dat", "3 4\n");
     WriteFile(replayed / "game.dat", "3 4\n");
     {
-        WindowGame game(x, played.path, {"--record", "session.txt"});
+        Running game({.dir = played.path, .args = {"--record", "session.txt"}, .display = x.display});
         ASSERT_TRUE(WindowUp(x)) << "no window";
         // Past the title, "Start", two faces by the keyboard, one by a
         // click (press and release together, as xdotool sends them), a
@@ -93,7 +44,7 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
             x.Run(std::string("xdotool ") + step);
             Pause(400);
         }
-        ASSERT_EQ(game.Wait(30), 0) << ReadFile(played / "stderr.txt");
+        ASSERT_EQ(game.Finish(30), 0) << ReadFile(played / "stderr.txt");
     }
     std::string session = ReadFile(played / "session.txt");
     ASSERT_NE(session.find("\nseed "), std::string::npos) << session;
@@ -118,7 +69,7 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
     if (map.find("keycode  24 = a A") == std::string::npos || map.find("keycode  38 = q Q") == std::string::npos)
         GTEST_SKIP() << "the X server did not take the French keymap";
     ScratchDir dir;
-    WindowGame game(x, dir.path, {"--settings", dir.path.string()});
+    Running game({.dir = dir.path, .args = {"--settings", dir.path.string()}, .display = x.display});
     ASSERT_TRUE(WindowUp(x)) << "no window";
     x.Run("xdotool key space");  // past the title
     Pause(600);
@@ -130,7 +81,7 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
     EXPECT_TRUE(fs::exists(dir / "game.dat")) << "the key labelled A did not save the settings";
     EXPECT_TRUE(fs::exists(dir / "mouse.dat"));
     x.Run("xdotool key e");  // "Exit"
-    EXPECT_EQ(game.Wait(20), 0) << ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(game.Finish(20), 0) << ReadFile(dir / "stderr.txt");
 }
 
 // The game window's title, as the X server has it.
@@ -217,7 +168,8 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
     WriteFile(played / "game.dat", "3 4\n");
     WriteFile(replayed / "game.dat", "3 4\n");
     {
-        WindowGame game(x, played.path, {"--record", "session.txt", "--board", "4-c75b"});
+        Running game(
+            {.dir = played.path, .args = {"--record", "session.txt", "--board", "4-c75b"}, .display = x.display});
         ASSERT_TRUE(WindowUp(x)) << "no window";
         EXPECT_EQ(WindowName(x), "Pimbly") << "the title screen";
         x.Run("xdotool key space");
@@ -251,7 +203,7 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
             x.Run(std::string("xdotool ") + step);
             Pause(400);
         }
-        ASSERT_EQ(game.Wait(30), 0) << ReadFile(played / "stderr.txt");
+        ASSERT_EQ(game.Finish(30), 0) << ReadFile(played / "stderr.txt");
     }
     std::string session = ReadFile(played / "session.txt");
     EXPECT_NE(session.find("\nboard 4-c75b\n"), std::string::npos) << session;
