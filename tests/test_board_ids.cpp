@@ -14,6 +14,7 @@
 #include "board.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "solutions.h"
 
 namespace {
 
