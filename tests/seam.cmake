@@ -1,12 +1,13 @@
 # seam.cmake — the seam between the game and the platform, checked: cmake -DSOURCE_DIR=DIR -P seam.cmake
 #
-# A game module (src/*.cpp, src/*.h) includes the C++ standard library (not
-# <filesystem>: the file system is the platform's), the game's own headers
-# and platform/platform.h, nothing else: SDL, Emscripten, POSIX and every
-# other library are the platform's. A platform file (src/platform/*)
-# includes no game header: the platform reaches the game only through the
-# hooks platform.h declares (the key byte handler, the shutdown handler).
-# Each offence is printed as FILE:LINE: what is wrong.
+# A game module (src/*.cpp, src/*.h, as cmake/sources.cmake lists them)
+# includes the C++ standard library (not <filesystem>: the file system is
+# the platform's), the game's own headers and platform/platform.h, nothing
+# else: SDL, Emscripten, POSIX and every other library are the platform's.
+# A platform file (under src/platform/) includes no game header: the
+# platform reaches the game only through the hooks platform.h declares (the
+# key byte handler, the shutdown handler). Each offence is printed as
+# FILE:LINE: what is wrong.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -P seam.cmake")
@@ -55,8 +56,16 @@ function(include_lines file out_lines out_headers)
   set(${out_headers} "${headers}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB game_files ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
-file(GLOB platform_files ${SOURCE_DIR}/src/platform/*.cpp ${SOURCE_DIR}/src/platform/*.h)
+# The files the builds compile, as the tree lists them.
+include(${SOURCE_DIR}/cmake/sources.cmake)
+set(game_files "")
+foreach(f IN LISTS PIMBLY_MAIN PIMBLY_MODULE_SOURCES PIMBLY_MODULE_HEADERS)
+  list(APPEND game_files ${SOURCE_DIR}/${f})
+endforeach()
+set(platform_files "")
+foreach(f IN LISTS PIMBLY_PLATFORM_SOURCES PIMBLY_WINDOW_SOURCES PIMBLY_WEB_SOURCES PIMBLY_PLATFORM_HEADERS)
+  list(APPEND platform_files ${SOURCE_DIR}/${f})
+endforeach()
 if(NOT game_files OR NOT platform_files)
   message(FATAL_ERROR "no game or platform sources under ${SOURCE_DIR}/src")
 endif()

@@ -2,6 +2,11 @@
 # cmake -DCHECK=seam.cmake -DWORK_DIR=DIR -P seam_selftest.cmake
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
+file(WRITE ${WORK_DIR}/cmake/sources.cmake [=[
+set(PIMBLY_MODULE_SOURCES src/game.cpp)
+set(PIMBLY_MODULE_HEADERS src/game.h)
+set(PIMBLY_WINDOW_SOURCES src/platform/window/window.cpp)
+]=])
 file(WRITE ${WORK_DIR}/src/game.h "#pragma once\n#include <cstdint>\n")
 file(WRITE ${WORK_DIR}/src/game.cpp [=[
 #include "game.h"
@@ -16,7 +21,7 @@ file(WRITE ${WORK_DIR}/src/game.cpp [=[
 #include "platform/backend.h"
 #include "missing.h"
 ]=])
-file(WRITE ${WORK_DIR}/src/platform/window.cpp [=[
+file(WRITE ${WORK_DIR}/src/platform/window/window.cpp [=[
 #include <SDL.h>
 #include <unistd.h>
 
@@ -40,7 +45,7 @@ foreach(expected
     "src/game.cpp:5: <unistd.h>"
     "src/game.cpp:10: \"platform/backend.h\""
     "src/game.cpp:11: \"missing.h\""
-    "src/platform/window.cpp:5: \"game.h\""
+    "src/platform/window/window.cpp:5: \"game.h\""
     "crossed 5 time")
   string(FIND "${text}" "${expected}" at)
   if(at LESS 0)
@@ -50,7 +55,7 @@ endforeach()
 
 # Put right, the same tree passes.
 file(WRITE ${WORK_DIR}/src/game.cpp "#include \"game.h\"\n\n#include <vector>\n\n#include \"platform/platform.h\"\n")
-file(WRITE ${WORK_DIR}/src/platform/window.cpp "#include <SDL.h>\n#include <unistd.h>\n\n#include \"platform/platform.h\"\n")
+file(WRITE ${WORK_DIR}/src/platform/window/window.cpp "#include <SDL.h>\n#include <unistd.h>\n\n#include \"platform/platform.h\"\n")
 run_check(status text)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "a tree that keeps to the seam failed:\n${text}")

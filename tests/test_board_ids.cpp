@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board.h"
-#include "platform/backend.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 #include "solutions.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "board.h"
-#include "platform/backend.h"
+#include "platform/headless/script.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -26,7 +26,6 @@
 #include "board.h"
 #include "menu.h"
 #include "mouse.h"
-#include "platform/backend.h"
 #include "platform/platform.h"
 #include "support.h"
 

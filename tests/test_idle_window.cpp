@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
+#include "platform/shared/pacer.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 #include "xvfb.h"
 

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/shared/input.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/window/window.h"
 #include "platform/platform.h"
 
 namespace {

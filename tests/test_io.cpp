@@ -17,7 +17,10 @@
 #include "io.h"
 #include "keyboard.h"
 #include "mouse.h"
-#include "platform/backend.h"
+#include "platform/shared/input.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/script.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 #include "solutions.h"
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "keyboard.h"
-#include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/script.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

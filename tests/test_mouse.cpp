@@ -11,7 +11,7 @@
 #include "graphica.h"
 #include "graphics.h"
 #include "mouse.h"
-#include "platform/backend.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

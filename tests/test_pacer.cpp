@@ -3,7 +3,10 @@
 // names, or to the next tick.
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
+#include "platform/shared/pacer.h"
+#include "platform/shared/input.h"
+#include "platform/headless/headless.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "keyboard.h"
-#include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/shared/mouselayer.h"
+#include "platform/headless/script.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/shared/input.h"
+#include "platform/window/window.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 #include "xvfb.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/shared/png.h"
 #include "platform/platform.h"
 #include "support.h"
 

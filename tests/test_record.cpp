@@ -2,7 +2,10 @@
 // back of it: key names, the seed line, the input with its program times.
 #include "support.h"
 
-#include "platform/backend.h"
+#include "platform/shared/input.h"
+#include "platform/headless/script.h"
+#include "platform/headless/record.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 using namespace support;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/view.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/view.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/shared/pacer.h"
+#include "platform/window/window.h"
 #include "platform/platform.h"
 
 namespace {

@@ -19,7 +19,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/headless/record.h"
 #include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/headless/script.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <ctime>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/shared/boards.h"
+#include "platform/headless/record.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

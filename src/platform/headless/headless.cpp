@@ -12,7 +12,12 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/headless/headless.h"
 #include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/shared/pacer.h"
+#include "platform/headless/script.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

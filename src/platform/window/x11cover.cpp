@@ -3,10 +3,10 @@
 // presents. A compositing desktop keeps every window "unobscured", which
 // is right: it may show them in its previews.
 #ifndef __EMSCRIPTEN__
-#include "platform/x11cover.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include "platform/window/x11cover.h"
 #include <dlfcn.h>
 
 void X11_WatchCovering(SDL_Window *window)

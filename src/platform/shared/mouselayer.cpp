@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/backend.h"
+#include "platform/shared/mouselayer.h"
+#include "platform/shared/input.h"
+#include "platform/headless/record.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

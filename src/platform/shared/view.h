@@ -1,4 +1,4 @@
-// view.h — where the window's picture of page 0 goes and how it is scaled:
+// view.h — where the picture of page 0 goes and how it is scaled:
 // the frame for each way of scaling, and a scaler into 32-bit pixels. No
 // SDL here, so tests and benchmarks can call it with any size.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/shared/frame.h"
 #include "platform/platform.h"
 
 struct ViewRect {

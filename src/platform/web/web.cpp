@@ -32,6 +32,12 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/shared/pacer.h"
+#include "platform/shared/input.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/mouselayer.h"
+#include "platform/shared/boards.h"
 #include "platform/platform.h"
 
 namespace {

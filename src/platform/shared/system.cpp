@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/headless/record.h"
 #include "platform/platform.h"
 
 namespace {

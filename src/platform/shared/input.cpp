@@ -5,7 +5,10 @@
 #include <deque>
 #include <map>
 
+#include "platform/shared/input.h"
 #include "platform/backend.h"
+#include "platform/shared/mouselayer.h"
+#include "platform/headless/record.h"
 #include "platform/platform.h"
 
 namespace {

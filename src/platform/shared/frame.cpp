@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/shared/frame.h"
 #include "platform/platform.h"
 
 uint8_t I_Screen[SCREENBYTES];

@@ -2,7 +2,8 @@
 // blocks), for builds without libpng: the browser's snapshots.
 #include <algorithm>
 
-#include "platform/backend.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/png.h"
 
 namespace {
 uint32_t Crc32(const uint8_t *data, std::size_t n, uint32_t crc = 0)

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/shared/snapshot.h"
+#include "platform/shared/files.h"
+#include "platform/shared/png.h"
+#include "platform/headless/record.h"
 #include "platform/platform.h"
 
 namespace {

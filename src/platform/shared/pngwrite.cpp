@@ -1,7 +1,8 @@
 // pngwrite.cpp — an 8-bit indexed PNG compressed by libpng: the desktop's snapshots.
 #include <png.h>
 
-#include "platform/backend.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/png.h"
 
 namespace {
 void Append(png_structp png, png_bytep data, png_size_t length)

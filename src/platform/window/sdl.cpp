@@ -40,9 +40,18 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/shared/pacer.h"
+#include "platform/shared/input.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/snapshot.h"
+#include "platform/window/window.h"
+#include "platform/shared/mouselayer.h"
+#include "platform/shared/boards.h"
+#include "platform/testhooks.h"
+#include "platform/shared/view.h"
+#include "platform/window/x11cover.h"
 #include "platform/platform.h"
-#include "platform/view.h"
-#include "platform/x11cover.h"
 
 namespace {
 // Plain ASCII: window managers without a UTF-8 locale mangle anything else.

@@ -14,6 +14,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/shared/files.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 

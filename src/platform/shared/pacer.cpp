@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/shared/pacer.h"
 #include "platform/backend.h"
+#include "platform/shared/input.h"
 #include "platform/platform.h"
 
 namespace {

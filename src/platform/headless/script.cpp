@@ -51,7 +51,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/headless/script.h"
+#include "platform/shared/system.h"
+#include "platform/shared/files.h"
+#include "platform/shared/snapshot.h"
+#include "platform/headless/headless.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // view.cpp — the window's picture: where page 0 goes, and the scaler that
 // draws it nearest-neighbour or sharp.
-#include "platform/view.h"
+#include "platform/shared/view.h"
+#include "platform/shared/frame.h"
 
 #include <algorithm>
 #include <cstring>
