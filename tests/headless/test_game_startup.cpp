@@ -67,6 +67,7 @@ TEST(FacesGame, StartsNotWithoutSphereData)
     WriteFile(game.run / "idle.txt", "wait 600000\n");  // scripted: program time, not wall time
     RunResult run = RunGame(
         {.dir = game.run, .args = {"--headless", "--script", "idle.txt"}, .binary = game.binary, .seconds = 60});
+    ASSERT_TRUE(run.status >= 0 && run.status < 128) << "no exit of its own: " << run.status;
     EXPECT_EQ(run.status, 1) << run.err;
 }
 
