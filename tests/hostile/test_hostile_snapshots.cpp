@@ -44,6 +44,7 @@ pid_t StartTraced(support::Launch l, const fs::path &log, const std::vector<std:
     args.insert(args.end(), l.args.begin(), l.args.end());
     l.args = args;
     l.binary = ToolPath("strace");
+    l.env.push_back("ASAN_OPTIONS=detect_leaks=0");  // a leak check cannot run under ptrace
     return Start(l);
 }
 
