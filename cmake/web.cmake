@@ -31,7 +31,7 @@ target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 # indirect calls (the help topics, the demo's steps, the key handler) stay
 # instrumented.
 set(PIMBLY_ASYNCIFY_REMOVE "std::*" "dynCall_*" "printf_core" "pop_arg")
-foreach(c a c d e f g i l m p s t u v _)  # the initials in use: a pattern that matches nothing is warned about
+foreach(c c e f m p s t u v _)  # the initials in use: a pattern that matches nothing is warned about
   list(APPEND PIMBLY_ASYNCIFY_REMOVE "__${c}*")
 endforeach()
 string(JOIN "\",\"" PIMBLY_ASYNCIFY_REMOVE ${PIMBLY_ASYNCIFY_REMOVE})
