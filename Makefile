@@ -38,7 +38,7 @@ export NO_DEPS
 
 # Debian packages: what each command needs.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
-CHECK_PACKAGES := $(PLAY_PACKAGES) libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils x11-utils xkb-data \
+CHECK_PACKAGES := $(PLAY_PACKAGES) libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils x11-utils xkb-data strace \
                   desktop-file-utils appstream groff mandoc
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 WEB_PACKAGES   := cmake make emscripten node-acorn node-terser brotli
@@ -91,7 +91,7 @@ install:
 uninstall:
 	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
 	while read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < build/install_manifest.txt
-	rmdir $(foreach d,share/pimbly share/games/pimbly share/doc/pimbly,"$(DESTDIR)$(PREFIX)/$(d)") 2>/dev/null || true
+	rmdir $(foreach d,share/pimbly share/games/pimbly share/doc/pimbly/docs share/doc/pimbly,"$(DESTDIR)$(PREFIX)/$(d)") 2>/dev/null || true
 	rm -f build/install_manifest.txt
 
 bench:

@@ -4,12 +4,9 @@
 # Its product is the directory site/: a static site (see tools/web-site.mjs).
 set(PIMBLY_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web)
 
-file(GLOB PIMBLY_WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
-list(REMOVE_ITEM PIMBLY_WEB_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/sdl.cpp          # the window: web.cpp instead
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/pngwrite.cpp)    # libpng: pngstore.cpp instead
-set(PIMBLY_WEB_MODULES ${PIMBLY_WEB_SOURCES})
-list(REMOVE_ITEM PIMBLY_WEB_MODULES ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+# The lists are cmake/sources.cmake's: the desktop's, with the page in
+# place of the window and libpng.
+set(PIMBLY_WEB_MODULES ${PIMBLY_MODULE_SOURCES} ${PIMBLY_PLATFORM_SOURCES} ${PIMBLY_WEB_SOURCES})
 
 # clang spells GCC's -Wshadow=local differently.
 list(TRANSFORM PIMBLY_WARNINGS REPLACE "^-Wshadow=local$" "-Wshadow-uncaptured-local")
@@ -22,7 +19,7 @@ target_include_directories(pimbly_web_modules PUBLIC src)
 target_compile_options(pimbly_web_modules PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 target_compile_definitions(pimbly_web_modules PRIVATE PIMBLY_DATADIR="/data")
 
-add_executable(pimbly src/main.cpp $<TARGET_OBJECTS:pimbly_web_modules>)
+add_executable(pimbly ${PIMBLY_MAIN} $<TARGET_OBJECTS:pimbly_web_modules>)
 set_target_properties(pimbly PROPERTIES SUFFIX ".js")
 target_include_directories(pimbly PRIVATE src)
 target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
@@ -34,7 +31,7 @@ target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 # indirect calls (the help topics, the demo's steps, the key handler) stay
 # instrumented.
 set(PIMBLY_ASYNCIFY_REMOVE "std::*" "dynCall_*" "printf_core" "pop_arg")
-foreach(c a c d e f g i l m p s t u v _)  # the initials in use: a pattern that matches nothing is warned about
+foreach(c c e f m p s t u v _)  # the initials in use: a pattern that matches nothing is warned about
   list(APPEND PIMBLY_ASYNCIFY_REMOVE "__${c}*")
 endforeach()
 string(JOIN "\",\"" PIMBLY_ASYNCIFY_REMOVE ${PIMBLY_ASYNCIFY_REMOVE})

@@ -36,8 +36,10 @@ struct PlatformOptions {
     bool daily = false;           // --daily: the next "Start" plays the board of the day
 };
 
-// Parses the command line. Returns 0 on success; otherwise prints the reason
-// to stderr and returns the exit status the program should end with.
+// Parses the command line, once the signals are handled (a closed pipe
+// fails a write, a quit signal asks to quit) and a closed standard
+// descriptor is opened on /dev/null. Returns 0 on success; otherwise prints
+// the reason to stderr and returns the exit status the program should end with.
 // --help and --version print their answer to stdout, return 0 and set
 // `answered`: the program then ends with status 0.
 int I_ParseArgs(int argc, char **argv, PlatformOptions &opts);
@@ -167,7 +169,9 @@ void I_Free(void *block);
 
 // Where a shipped data file is looked for, in order: the current directory,
 // data/ beside the executable, ../share/pimbly and ../share/games/pimbly
-// from the executable's directory, then the installed data directory.
+// from the executable's directory, then the installed data directory. An
+// installed copy (its sphere.dat found in one of the last three) skips the
+// current directory: a file there may be another program's.
 std::vector<std::string> I_DataFileCandidates(const char *name);
 // The first of those that is a file, or "" when none is.
 std::string I_FindDataFile(const char *name);
@@ -175,8 +179,8 @@ std::string I_FindDataFile(const char *name);
 // The player's own files (game.dat, mouse.dat, window snapshots) live in
 // one settings directory, chosen once at start by main: `given` (--settings)
 // when not empty; else the current directory when it already holds game.dat
-// or mouse.dat and the data files were not found in the installed data
-// directory (an installed copy keeps away from another program's game.dat);
+// or mouse.dat and the copy is not an installed one (see above: it keeps
+// away from another program's game.dat);
 // else $XDG_CONFIG_HOME/pimbly (~/.config/pimbly). Choosing creates nothing. Until it is called, the current directory serves (unit
 // tests rely on that). Returns the directory chosen.
 std::string I_ChooseSettingsDir(const std::string &given);
@@ -186,8 +190,8 @@ std::string I_SettingsDir();
 // current one).
 std::string I_SettingsPath(const char *name);
 // Creates the settings directory if it does not exist yet (before the first
-// write). Returns false when it cannot be had.
-bool I_MakeSettingsDir();
+// write). Returns false, and why in words, when it cannot be had.
+bool I_MakeSettingsDir(std::string *why = nullptr);
 // After the settings files are written: makes their replacement survive a
 // crash (the directories flushed) and hands them to storage that does not
 // take plain writes (the browser's). False when that failed; true where
@@ -212,9 +216,11 @@ FileRead I_ReadFile(const char *path, std::size_t maxBytes, std::string *text);
 // leaves the old file whole. A file the player may not write, or anything
 // but a plain file, is left alone; where no file may be created beside an
 // existing writable one (a read-only directory), it is rewritten in place.
-// The old file's mode and owner stay. True when the bytes were written;
-// I_SettingsSaved makes the renames last.
-bool I_ReplaceFile(const char *path, const std::string &bytes);
+// The old file's mode and owner stay. True when the bytes were written
+// (I_SettingsSaved makes the renames last); false, and why in words: the
+// system's reason ("Permission denied", "No space left on device", "Is a
+// directory", ...) or "not a plain file".
+bool I_ReplaceFile(const char *path, const std::string &bytes, std::string *why);
 
 // ---- Input as the player makes it (the script runner and tests) ---------
 
@@ -251,8 +257,9 @@ const std::string &I_BoardLabel();
 // A board handed in by the player (the window's Ctrl+V, --board, a
 // script's `board` line, the page's address): the text, an ID or a link
 // ending in board=ID, waits for the main menu to take it, the newest one
-// only; `label` names it instead of "board ID" ("" for that). False, with
-// a word on stderr, while the game takes none (away from the main menu).
+// only (one it pushes aside is named on stderr); `label` names it instead
+// of "board ID" ("" for that). False, with a word on stderr, while the game
+// takes none (away from the main menu).
 bool I_RequestBoard(const std::string &text, const std::string &label = "");
 // The ID part of a text handed in: the text without the blanks around it,
 // or what follows "board=" in a link, up to the next '&' or '#'.
@@ -276,6 +283,13 @@ void I_ClearBoardNote();
 // environment variable PIMBLY_TODAY, in the same form, stands in for the
 // clock (for tests). False, with the text found, when it is no such date.
 bool I_Today(std::string *date);
+
+// ---- Messages -----------------------------------------------------------
+
+// Outside text (an argument, a file's word, the environment) as a message
+// may repeat it: control bytes and bytes that are no UTF-8 written as \xNN,
+// cut after 80 characters with "..." after it.
+std::string I_Shown(const std::string &text);
 
 // ---- A result to share --------------------------------------------------
 

@@ -860,7 +860,7 @@ async function sharedBoards(browser, base) {
   await page.waitForFunction(() => document.getElementById('board-note').textContent !== '', null,
                              { timeout: 10000 }).catch(() => {});
   let refused = await boardLine(page);
-  check(/refused/.test(refused.note) && !refused.copy, `?board=4-9F3A (no clicks make it): a note under the canvas: "${refused.note}"`);
+  check(/^Board ID refused: /.test(refused.note) && !refused.copy, `?board=4-9F3A (no clicks make it): a note under the canvas, capitalised as the line's others: "${refused.note}"`);
   await page.evaluate(() => { location.hash = 'board=3-0'; });
   await page.waitForFunction(() => /already out/.test(document.getElementById('board-note').textContent), null,
                              { timeout: 10000 }).catch(() => {});

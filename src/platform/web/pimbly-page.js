@@ -137,14 +137,15 @@
   // of the day, 2026-12-24"), Copy link for it, and why a board handed in
   // was refused, for a few seconds.
   let boardId = '', noteTimer = 0;
+  const capitalised = (text) => text ? text[0].toUpperCase() + text.slice(1) : '';
   Module.pimblyShowBoard = function (id, label, note) {
     boardId = id;
-    let text = label ? label[0].toUpperCase() + label.slice(1) : '';
+    let text = capitalised(label);
     if (id && !label.toUpperCase().includes(id.toUpperCase()))
       text += ' (' + id + ')';
     $('board-name').textContent = text;
     clearTimeout(noteTimer);
-    $('board-note').textContent = note;
+    $('board-note').textContent = capitalised(note);
     $('board-name').hidden = !!note;
     $('copy-link').hidden = !id || !!note;
     if (note) {
