@@ -12,55 +12,6 @@ using namespace support;
 
 namespace {
 
-
-// The game in a window of `x`, in `dir`, until it ends (or is killed).
-struct WindowGame {
-    pid_t pid = -1;
-    WindowGame(const Xvfb &x, const fs::path &dir, const std::vector<std::string> &args)
-    {
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            setenv("DISPLAY", x.display.c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("WAYLAND_DISPLAY");
-            // The X client libraries keep allocations for the life of the
-            // process; they are not this test's business.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, 2);
-            std::vector<char *> argv{const_cast<char *>(PIMBLY_BINARY)};
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PIMBLY_BINARY, argv.data());
-            _exit(127);
-        }
-    }
-    // The exit status, or -1 when it had to be killed after `seconds`.
-    int Wait(int seconds)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    ~WindowGame()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // `session`, recorded in the window in `played`, run headless in `replayed`:

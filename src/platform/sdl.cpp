@@ -805,8 +805,9 @@ void HandleEvent(const SDL_Event &e)
             Refit();
             break;
         }
-        if (held && X11_PlacedPointer(e, window, &x, &y)) {
-            FollowCursor(x, y);
+        if (X11_PlacedPointer(e, window, &x, &y)) {
+            if (held)  // free, SDL's own motion has it already
+                FollowCursor(x, y);
             break;
         }
         int now = X11_Covering(e);

@@ -1,14 +1,19 @@
 // x11pointer.cpp — the X pointer's absolute moves while the mouse is held.
-// Every move of a device reaches clients twice: as raw motion (XInput2),
-// then as the core pointer's motion, both stamped with the same server
-// time. SDL's relative mode takes the raw motion of any device and drops
-// the core motion. A core motion with no raw motion of its time, or with
-// one from a device whose axes are absolute (a tablet, a touch screen), is
-// a position; any other is a relative device's and is left to SDL.
+// Every move of a device reaches SDL twice, in this order: as the device's
+// raw motion, then as the pointer's motion over the window (both XInput2).
+// A warp of the pointer, or an absolute move faked through XTEST (as
+// remote desktops send them), comes as the pointer's motion alone. SDL's
+// relative mode passes the raw motion on as relative motion and drops the
+// pointer's; each reaches us as an event of SDL's own (SYSWMEVENT) with
+// its kind but not its contents, which SDL has already let go of.
 //
-// SDL consumes the raw events on its own connection, so a second one,
-// opened here, watches them: raw events go to every client that asks,
-// whatever grabs the pointer.
+// So: a pointer motion with no raw motion since the one before is a place;
+// one after the raw motion of a device whose axes are absolute (a tablet, a
+// touch screen) is a place too; any other is a relative device's (a
+// mouse, a touchpad) and is SDL's. The place is where the X pointer is
+// now. Which device a raw motion came from is only in its contents: a
+// second connection, opened here, receives the raw motion too (raw events
+// go to every client that asks, whatever grabs the pointer) and says.
 #ifndef __EMSCRIPTEN__
 #include "platform/x11pointer.h"
 
@@ -19,7 +24,6 @@
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/extensions/XInput2.h>)
 #include <X11/extensions/XInput2.h>
 
-#include <deque>
 #include <map>
 
 namespace {
@@ -39,6 +43,7 @@ struct Calls {
     int (*selectEvents)(Display *, ::Window, XIEventMask *, int);
     XIDeviceInfo *(*queryDevice)(Display *, int, int *);
     void (*freeDeviceInfo)(XIDeviceInfo *);
+    Bool (*queryPointer)(Display *, ::Window, ::Window *, ::Window *, int *, int *, int *, int *, unsigned *);
     int (*pending)(Display *);
     int (*nextEvent)(Display *, XEvent *);
     Bool (*getEventData)(Display *, XGenericEventCookie *);
@@ -57,6 +62,7 @@ bool Find(Calls *c)
     c->selectEvents = Xlib<decltype(c->selectEvents)>("XISelectEvents");
     c->queryDevice = Xlib<decltype(c->queryDevice)>("XIQueryDevice");
     c->freeDeviceInfo = Xlib<decltype(c->freeDeviceInfo)>("XIFreeDeviceInfo");
+    c->queryPointer = Xlib<decltype(c->queryPointer)>("XQueryPointer");
     c->pending = Xlib<decltype(c->pending)>("XPending");
     c->nextEvent = Xlib<decltype(c->nextEvent)>("XNextEvent");
     c->getEventData = Xlib<decltype(c->getEventData)>("XGetEventData");
@@ -65,27 +71,24 @@ bool Find(Calls *c)
     c->flush = Xlib<decltype(c->flush)>("XFlush");
     c->setErrorHandler = Xlib<decltype(c->setErrorHandler)>("XSetErrorHandler");
     return c->open && c->close && c->queryExtension && c->queryVersion && c->selectEvents && c->queryDevice
-           && c->freeDeviceInfo && c->pending && c->nextEvent && c->getEventData && c->freeEventData && c->sync
-           && c->flush && c->setErrorHandler;
+           && c->freeDeviceInfo && c->queryPointer && c->pending && c->nextEvent && c->getEventData
+           && c->freeEventData && c->sync && c->flush && c->setErrorHandler;
 }
 
-struct RawMotion {
-    Time time;
-    int source;  // the device that moved
-};
-
-constexpr size_t KEPT_RAW = 256;  // far more than arrive between two pumps
+constexpr int NO_DEVICE = -1;
 
 Calls xlib;
-Display *own = nullptr;  // our connection
-int inputOpcode = 0;
-std::deque<RawMotion> raw;  // oldest first
+bool found = false;
+int inputOpcode = -1;        // XInput's events on this server
+Display *own = nullptr;      // our connection, for whose raw motion it was
+bool rawSince = false;       // a raw motion since the last pointer motion
+int lastMoved = NO_DEVICE;   // the device of the last raw motion ours has had
 std::map<int, bool> absolute;  // device: its x axis is absolute
 
 int IgnoreError(Display *, XErrorEvent *) { return 0; }
 
 // Whether `device` places the pointer rather than moving it (asked once;
-// the answer is forgotten when devices come, go or change).
+// forgotten when devices come, go or change).
 bool Absolute(int device)
 {
     auto known = absolute.find(device);
@@ -115,34 +118,31 @@ bool Absolute(int device)
 // Takes in what our connection has received.
 void Drain()
 {
-    while (xlib.pending(own) > 0) {
+    while (own && xlib.pending(own) > 0) {
         XEvent e;
         xlib.nextEvent(own, &e);
         XGenericEventCookie *cookie = &e.xcookie;
         if (e.type != GenericEvent || cookie->extension != inputOpcode || !xlib.getEventData(own, cookie))
             continue;
-        if (cookie->evtype == XI_RawMotion) {
-            const auto *r = static_cast<const XIRawEvent *>(cookie->data);
-            raw.push_back(RawMotion{r->time, r->sourceid});
-            if (raw.size() > KEPT_RAW)
-                raw.pop_front();
-        } else {
+        if (cookie->evtype == XI_RawMotion)
+            lastMoved = static_cast<const XIRawEvent *>(cookie->data)->sourceid;
+        else
             absolute.clear();  // a device came, went or changed
-        }
         xlib.freeEventData(own, cookie);
     }
 }
 
-// The raw motion stamped `time`, if any; older ones are of no more use.
-const RawMotion *RawAt(Time time)
+// The device whose raw motion SDL has just had, as ours says.
+bool LastMoveWasAbsolute()
 {
-    // Server times wrap after 49 days: compared by their difference.
-    while (!raw.empty() && static_cast<int32_t>(static_cast<uint32_t>(time - raw.front().time)) > 0)
-        raw.pop_front();
-    for (const RawMotion &r : raw)
-        if (r.time == time)
-            return &r;
-    return nullptr;
+    if (!own)
+        return false;
+    Drain();
+    if (lastMoved == NO_DEVICE) {
+        xlib.sync(own, False);  // it was sent to both at once: a round trip makes sure ours is in
+        Drain();
+    }
+    return lastMoved != NO_DEVICE && Absolute(lastMoved);
 }
 
 bool X11Of(SDL_Window *window, Display **display, ::Window *xwindow)
@@ -159,33 +159,37 @@ bool X11Of(SDL_Window *window, Display **display, ::Window *xwindow)
 
 void X11_WatchPointer(SDL_Window *window)
 {
-    if (own) {
+    if (own)
         xlib.close(own);
-        own = nullptr;
-    }
-    raw.clear();
+    own = nullptr;
+    inputOpcode = -1;
+    rawSince = false;
+    lastMoved = NO_DEVICE;
     absolute.clear();
     Display *sdl;
     ::Window xw;
-    if (!window || !X11Of(window, &sdl, &xw) || !Find(&xlib))
-        return;
-    own = xlib.open(DisplayString(sdl));
+    found = found || Find(&xlib);
     int event, error;
+    if (!window || !found || !X11Of(window, &sdl, &xw)
+        || !xlib.queryExtension(sdl, "XInputExtension", &inputOpcode, &event, &error)) {
+        inputOpcode = -1;
+        return;
+    }
     // 2.1 or later: raw events arrive while another client grabs the pointer.
+    own = xlib.open(DisplayString(sdl));
     int major = 2, minor = 2;
-    if (!own || !xlib.queryExtension(own, "XInputExtension", &inputOpcode, &event, &error)
-        || xlib.queryVersion(own, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) {
+    if (!own || xlib.queryVersion(own, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) {
         if (own)
             xlib.close(own);
         own = nullptr;
         return;
     }
-    unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
+    unsigned char moves[XIMaskLen(XI_LASTEVENT)] = {};
     unsigned char devices[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(motion, XI_RawMotion);
+    XISetMask(moves, XI_RawMotion);
     XISetMask(devices, XI_HierarchyChanged);
     XISetMask(devices, XI_DeviceChanged);
-    XIEventMask masks[2] = {{XIAllMasterDevices, int(sizeof motion), motion},
+    XIEventMask masks[2] = {{XIAllMasterDevices, int(sizeof moves), moves},
                             {XIAllDevices, int(sizeof devices), devices}};
     xlib.selectEvents(own, DefaultRootWindow(own), masks, 2);
     xlib.flush(own);
@@ -193,26 +197,26 @@ void X11_WatchPointer(SDL_Window *window)
 
 bool X11_PlacedPointer(const SDL_Event &e, SDL_Window *window, int *px, int *py)
 {
-    if (!own || e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+    if (inputOpcode < 0 || e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11)
         return false;
-    const XEvent &m = e.syswm.msg->msg.x11.event;
-    Display *sdl;
-    ::Window xw;
-    if (m.type != MotionNotify || m.xmotion.send_event || !X11Of(window, &sdl, &xw) || m.xmotion.window != xw)
+    const XGenericEventCookie &cookie = e.syswm.msg->msg.x11.event.xcookie;
+    if (cookie.type != GenericEvent || cookie.extension != inputOpcode)
         return false;
-    Drain();
-    const RawMotion *r = RawAt(m.xmotion.time);
-    if (!r) {
-        // The server sent both at once; a round trip makes sure ours is in.
-        xlib.sync(own, False);
-        Drain();
-        r = RawAt(m.xmotion.time);
+    if (cookie.evtype == XI_RawMotion) {
+        rawSince = true;
+        Drain();  // ours keeps up
+        return false;
     }
-    if (r && !Absolute(r->source))
+    if (cookie.evtype != XI_Motion)
         return false;
-    *px = m.xmotion.x;
-    *py = m.xmotion.y;
-    return true;
+    bool placed = !rawSince || LastMoveWasAbsolute();
+    rawSince = false;
+    Display *sdl;
+    ::Window xw, root, child;
+    int rootX, rootY;
+    unsigned buttons;
+    return placed && X11Of(window, &sdl, &xw)
+           && xlib.queryPointer(own ? own : sdl, xw, &root, &child, &rootX, &rootY, px, py, &buttons);
 }
 #else
 void X11_WatchPointer(SDL_Window *) {}

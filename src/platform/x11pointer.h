@@ -13,5 +13,6 @@ void X11_WatchPointer(SDL_Window *window);
 // When `e` is the X pointer put at a place over `window` by a device that
 // has one (or by a warp): true and that place in window coordinates. A
 // move a relative device (a mouse, a touchpad) made is not one: SDL has
-// passed it on as relative motion.
+// passed it on as relative motion. Every event of SDL's own goes through
+// here, held or not, so that the order of things is known.
 bool X11_PlacedPointer(const SDL_Event &e, SDL_Window *window, int *x, int *y);
