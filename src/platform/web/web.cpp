@@ -1,0 +1,588 @@
+// web.cpp — the browser backend: page 0 in the page's <canvas>, the
+// browser's clock, keys, mouse and touch from the page's events, the
+// settings in IndexedDB.
+//
+// The game's loops run unchanged under Asyncify: the pump hands control
+// back to the browser now and then, and when nothing can change before
+// input or the moment the game's loop waits for, it sleeps until then.
+// While the page is hidden nothing is drawn; it is drawn whole when it
+// shows again. With a
+// script (pimbly.html?script=URL) the headless backend runs instead, and
+// the page only shows page 0 and gives the browser its turn (the yield in
+// the table): the player's own input is ignored, and the page's snapshots
+// are the same as those of `pimbly --headless --script`.
+//
+// The page keeps for itself: F11 (full screen), Tab (to its own buttons,
+// whose keys are then theirs), a click (takes the pointer lock; Esc gives
+// it back, as browsers do). Until the game has had a key, a tap or click
+// is the Space key, so the title passes without a keyboard.
+//
+// The board being played or next is shown under the canvas, with a link
+// that starts it again; the page's address hands a board to the main menu
+// (#board=ID or ?board=ID; #daily is --daily, passed by pre.js).
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/shared/pacer.h"
+#include "platform/shared/input.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/mouselayer.h"
+#include "platform/shared/boards.h"
+#include "platform/platform.h"
+
+namespace {
+constexpr double YIELD_EVERY_MS = 16;  // a busy game still lets the page draw
+
+bool showing = false;  // the page's backend has mode 0x13 on
+bool callbacksSet = false;
+bool locked = false;   // the pointer lock is ours
+bool hidden = false;   // the page is not shown (another tab, minimised)
+double lastYield = 0;
+
+uint8_t seenScreen[SCREENBYTES];   // page 0 when the pump last looked
+uint8_t rgba[SCREENBYTES * 4];
+
+// Input the page's events queued for the pump to hand to the game.
+enum class In { Key, Move, MoveBy, Button, LetGo };
+
+struct Input {
+    In kind;
+    int a, b, c;
+    double dx, dy;
+};
+
+std::vector<Input> inputs;
+
+// ---- The page's side ------------------------------------------------------
+
+// Rows top..bottom of the RGBA frame onto the page's 320x200 picture, which
+// the page draws at the canvas's size (sharp at any size).
+EM_JS(void, JsShowRows, (const uint8_t *pixels, int top, int bottom), {
+    if (!Module.pimblyPicture)
+        return;
+    if (!Module.pimblyImage)
+        Module.pimblyImage = Module.pimblyPicture.createImageData(320, 200);
+    const from = top * 320 * 4, to = (bottom + 1) * 320 * 4;
+    Module.pimblyImage.data.set(HEAPU8.subarray(pixels + from, pixels + to), from);
+    Module.pimblyPicture.putImageData(Module.pimblyImage, 0, 0, 0, top, 320, bottom - top + 1);
+    Module.pimblyDraw(top, bottom);
+});
+
+// Sleeps until `ms` have passed (no timeout when negative) or JsWake is
+// called (input came in).
+EM_ASYNC_JS(void, JsSleep, (double ms), {
+    await new Promise(resolve => {
+        let timer = 0;
+        const done = () => {
+            clearTimeout(timer);
+            Module.pimblyWake = null;
+            resolve();
+        };
+        Module.pimblyWake = done;
+        if (ms > 0) {
+            timer = setTimeout(done, ms);
+        } else if (ms == 0) {
+            // A zero-delay turn of the event loop, without the timers' 4 ms clamp.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = done;
+            channel.port2.postMessage(0);
+        }
+    });
+});
+
+// Called from inside an event handler: the sleeper resumes once the handler
+// has returned (the promise's continuation runs as a microtask).
+EM_JS(void, JsWake, (), {
+    if (Module.pimblyWake)
+        Module.pimblyWake();
+});
+
+EM_JS(void, JsToggleFullscreen, (), {
+    if (Module.pimblyToggleFullscreen)
+        Module.pimblyToggleFullscreen();
+});
+
+// The canvas's box on the page, in CSS pixels: left, top, width, height.
+EM_JS(void, JsCanvasBox, (double *box), {
+    const canvas = document.getElementById('canvas');
+    const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
+    HEAPF64[box >> 3] = r.left;
+    HEAPF64[(box >> 3) + 1] = r.top;
+    HEAPF64[(box >> 3) + 2] = r.width;
+    HEAPF64[(box >> 3) + 3] = r.height;
+});
+
+// The board the game names and why the last one handed in was refused,
+// for the line under the canvas.
+EM_JS(void, JsShowBoard, (const char *id, const char *label, const char *note), {
+    if (Module.pimblyShowBoard)
+        Module.pimblyShowBoard(UTF8ToString(id), UTF8ToString(label), UTF8ToString(note));
+});
+
+// A board the page's address hands in (at start, or a later #board=ID),
+// copied into `text`; its length, -1 for none.
+EM_JS(int, JsTakeAddressBoard, (char *text, int size), {
+    const board = Module.pimblyAddressBoard;
+    if (board === null || board === undefined)
+        return -1;
+    Module.pimblyAddressBoard = null;
+    return stringToUTF8(board, text, size);
+});
+
+EM_ASYNC_JS(int, JsSaveStorage, (), {
+    if (!Module.pimblySave)
+        return 0;
+    return await Module.pimblySave();
+});
+
+// ---- The board under the canvas ------------------------------------------------
+
+long boardShown = -1;  // Platform_BoardChanges() when the page last showed it
+
+void ShowBoardIfChanged()
+{
+    if (boardShown == Platform_BoardChanges())
+        return;
+    boardShown = Platform_BoardChanges();
+    JsShowBoard(I_BoardId().c_str(), I_BoardLabel().c_str(), I_BoardNote().c_str());
+}
+
+// Handed to the main menu as a paste would be: away from it, it is turned
+// down and the note under the canvas says so.
+void TakeAddressBoard()
+{
+    char text[128];
+    if (JsTakeAddressBoard(text, int(sizeof text)) >= 0)
+        I_RequestBoard(text);
+}
+
+// ---- Picture ----------------------------------------------------------------
+
+void Present()
+{
+    // With the palette as shown, only the rows that changed are converted
+    // and sent: the main menu's board changes a face at a time.
+    int top = 0, bottom = SCREENHEIGHT - 1;
+    if (Frame_PaletteAsShown() && !Frame_ChangedRows(0, SCREENHEIGHT - 1, &top, &bottom))
+        return;
+    uint32_t lut[256];
+    Frame_PixelTable(I_Palette(), 0, 8, 16, 0xFF000000u, lut);  // RGBA in memory order (little-endian)
+    uint32_t *out = reinterpret_cast<uint32_t *>(rgba);
+    for (int i = top * SCREENWIDTH; i < (bottom + 1) * SCREENWIDTH; ++i)
+        out[i] = lut[I_Screen[i]];
+    JsShowRows(rgba, top, bottom);
+    Frame_Shown();
+}
+
+// Present sends nothing when neither page 0 nor the palette moved on, or
+// nobody can see the page. A script's headless run is shown too.
+void PresentIfChanged()
+{
+    if (Frame_On() && !hidden)
+        Present();
+}
+
+// Shows the latest frame and gives the browser its turn for up to `ms`
+// (0: just one turn of its event loop; PACER_UNTIL_INPUT: until input);
+// input ends the sleep early.
+void Sleep(double ms)
+{
+    if (!inputs.empty())
+        ms = 0;  // input is waiting
+    long due = Input_DueIn();  // a held key or button change
+    if (due >= 0 && ms > double(due))
+        ms = double(due);
+    PresentIfChanged();
+    ShowBoardIfChanged();
+    JsSleep(ms >= double(PACER_UNTIL_INPUT) ? -1 : ms);
+    lastYield = emscripten_get_now();
+}
+
+void YieldIfDue()
+{
+    if (emscripten_get_now() - lastYield >= YIELD_EVERY_MS)
+        Sleep(0);
+}
+
+// ---- Input: queued by the page's events, handed to the game by the pump ----
+
+void Queue(const Input &in)
+{
+    inputs.push_back(in);
+    JsWake();
+}
+
+// Hands the page's input to the game. The shared input layer holds each
+// key and button change long enough for the game's loops to see it.
+bool Drain()
+{
+    TakeAddressBoard();
+    bool any = false;
+    while (!inputs.empty()) {
+        Input in = inputs.front();
+        inputs.erase(inputs.begin());
+        any = true;
+        switch (in.kind) {
+        case In::Key: I_InjectKey(uint8_t(in.a), in.b != 0, in.c != 0); break;
+        case In::Move: I_InjectMouseMove(in.a, in.b); break;
+        case In::MoveBy: Mouse_MoveBy(in.dx, in.dy); break;
+        case In::Button: I_InjectMouseButton(in.a, in.b != 0); break;
+        case In::LetGo: Input_LetGo(); break;
+        }
+    }
+    return any;
+}
+
+struct NamedKey {
+    const char *code;
+    KeyCode key;
+};
+
+// KeyboardEvent.code (the key's position, named as on a US keyboard) to
+// the set-1 make code. A plain table: a map of strings costs the page
+// kilobytes of code for a few dozen names.
+constexpr NamedKey KEYS[] = {
+    {"Escape", {0x01, false}}, {"Minus", {0x0C, false}}, {"Equal", {0x0D, false}},
+    {"Backspace", {0x0E, false}}, {"Tab", {0x0F, false}}, {"BracketLeft", {0x1A, false}},
+    {"BracketRight", {0x1B, false}}, {"Enter", {0x1C, false}}, {"ControlLeft", {0x1D, false}},
+    {"Semicolon", {0x27, false}}, {"Quote", {0x28, false}}, {"Backquote", {0x29, false}},
+    {"ShiftLeft", {0x2A, false}}, {"Backslash", {0x2B, false}}, {"Comma", {0x33, false}},
+    {"Period", {0x34, false}}, {"Slash", {0x35, false}}, {"ShiftRight", {0x36, false}},
+    {"NumpadMultiply", {0x37, false}}, {"AltLeft", {0x38, false}}, {"Space", {0x39, false}},
+    {"CapsLock", {0x3A, false}}, {"NumLock", {0x45, false}}, {"ScrollLock", {0x46, false}},
+    {"Numpad7", {0x47, false}}, {"Numpad8", {0x48, false}}, {"Numpad9", {0x49, false}},
+    {"NumpadSubtract", {0x4A, false}}, {"Numpad4", {0x4B, false}}, {"Numpad5", {0x4C, false}},
+    {"Numpad6", {0x4D, false}}, {"NumpadAdd", {0x4E, false}}, {"Numpad1", {0x4F, false}},
+    {"Numpad2", {0x50, false}}, {"Numpad3", {0x51, false}}, {"Numpad0", {0x52, false}},
+    {"NumpadDecimal", {0x53, false}}, {"IntlBackslash", {0x56, false}}, {"F12", {0x58, false}},
+    {"NumpadEnter", {0x1C, true}}, {"ControlRight", {0x1D, true}}, {"NumpadDivide", {0x35, true}},
+    {"AltRight", {0x38, true}}, {"Home", {0x47, true}}, {"ArrowUp", {0x48, true}},
+    {"PageUp", {0x49, true}}, {"ArrowLeft", {0x4B, true}}, {"ArrowRight", {0x4D, true}},
+    {"End", {0x4F, true}}, {"ArrowDown", {0x50, true}}, {"PageDown", {0x51, true}},
+    {"Insert", {0x52, true}}, {"Delete", {0x53, true}}, {"MetaLeft", {0x5B, true}},
+    {"MetaRight", {0x5C, true}}, {"ContextMenu", {0x5D, true}},
+};
+
+// The set-1 make code of a key position; 0 for a key the PC keyboard did
+// not have.
+KeyCode Set1(const char *code)
+{
+    static const char letters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+    if (!std::strncmp(code, "Key", 3) && code[3] && !code[4] && std::strchr(letters, code[3])) {
+        uint8_t c;
+        Input_UsKeyForChar(code[3], &c);
+        return {c, false};
+    }
+    if (!std::strncmp(code, "Digit", 5) && code[5] >= '0' && code[5] <= '9' && !code[6]) {
+        uint8_t c;
+        Input_UsKeyForChar(code[5], &c);
+        return {c, false};
+    }
+    if (code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
+        int n = std::atoi(code + 1);
+        if (n >= 1 && n <= 10)
+            return {uint8_t(0x3B + n - 1), false};
+    }
+    for (const NamedKey &k : KEYS)
+        if (!std::strcmp(k.code, code))
+            return k.key;
+    return {0, false};
+}
+
+// Letters and digits by the character on the key, as on the desktop; the
+// keypad and every other key by position.
+KeyCode KeyFor(const EmscriptenKeyboardEvent &e)
+{
+    uint8_t c;
+    if (std::strncmp(e.code, "Numpad", 6) && e.key[0] && !e.key[1] && Input_UsKeyForChar(e.key[0], &c))
+        return {c, false};
+    return Set1(e.code);
+}
+
+// Nothing has yet reached the game as a key: it is on its title, which
+// waits for any key. A tap or click there is the Space key (the page's
+// own addition: the game itself waits for a key).
+bool noKeyYet = true;
+int tapSpace = -1;  // the button (or 2 for a finger) standing in for Space
+
+void QueueKey(KeyCode k, bool down)
+{
+    if (down)
+        noKeyYet = false;
+    Queue({In::Key, k.code, k.enhanced ? 1 : 0, down ? 1 : 0, 0, 0});
+}
+
+constexpr KeyCode SPACE = {0x39, false};
+
+// True while one of the page's own controls (a button, a link) has the
+// keyboard: its keys are the page's, not the game's.
+EM_JS(int, JsControlFocused, (), {
+    const a = document.activeElement;
+    return a && (a.tagName == 'BUTTON' || a.tagName == 'A') ? 1 : 0;
+});
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent *e, void *)
+{
+    if (!showing)
+        return EM_FALSE;
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (down && JsControlFocused())
+        return EM_FALSE;
+    if (!std::strcmp(e->code, "F11")) {
+        if (down && !e->repeat)
+            JsToggleFullscreen();
+        return EM_TRUE;
+    }
+    // A held key comes up as what it went down as.
+    KeyCode k = down ? Input_KeyPressedAs(e->code, KeyFor(*e)) : Input_KeyReleasedAs(e->code, KeyFor(*e));
+    if (!k.code)
+        return EM_FALSE;
+    if (!(down && e->repeat))
+        QueueKey(k, down);
+    // The page keeps the browser's shortcuts (Ctrl+R, Alt+Left, F5, F12)
+    // and Tab, which no screen of the game uses, for reaching its buttons;
+    // the rest must not scroll, move the focus or go back.
+    bool browsers = e->ctrlKey || e->metaKey || e->altKey || !std::strcmp(e->code, "F5")
+                    || !std::strcmp(e->code, "F12") || !std::strcmp(e->code, "Tab");
+    return browsers ? EM_FALSE : EM_TRUE;
+}
+
+// A point on the page to a pixel of page 0; false when it is off the canvas.
+bool ScreenPixel(double clientX, double clientY, int *x, int *y)
+{
+    double box[4];
+    JsCanvasBox(box);
+    if (box[2] <= 0 || box[3] <= 0)
+        return false;
+    double fx = (clientX - box[0]) * SCREENWIDTH / box[2];
+    double fy = (clientY - box[1]) * SCREENHEIGHT / box[3];
+    bool inside = fx >= 0 && fy >= 0 && fx < SCREENWIDTH && fy < SCREENHEIGHT;
+    *x = fx < 0 ? 0 : fx >= SCREENWIDTH ? SCREENWIDTH - 1 : int(fx);
+    *y = fy < 0 ? 0 : fy >= SCREENHEIGHT ? SCREENHEIGHT - 1 : int(fy);
+    return inside;
+}
+
+int buttonsHeld = 0;  // mouse buttons down, bit 0 left, bit 1 right
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent *e, void *)
+{
+    if (!showing)
+        return EM_FALSE;
+    int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+    int x, y;
+    bool inside = ScreenPixel(double(e->clientX), double(e->clientY), &x, &y);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        if (locked) {
+            double box[4];
+            JsCanvasBox(box);
+            if (box[2] > 0 && box[3] > 0)
+                Queue({In::MoveBy, 0, 0, 0, double(e->movementX) * SCREENWIDTH / box[2],
+                       double(e->movementY) * SCREENHEIGHT / box[3]});
+        } else if (inside || buttonsHeld) {
+            Queue({In::Move, x, y, 0, 0, 0});
+        }
+        return EM_FALSE;
+    }
+    if (button < 0)
+        return EM_FALSE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (!inside && !locked)
+            return EM_FALSE;  // a click elsewhere on the page is not the game's
+        if (noKeyYet && tapSpace < 0) {
+            tapSpace = button;
+            QueueKey(SPACE, true);
+            return EM_TRUE;
+        }
+        if (!locked) {
+            Queue({In::Move, x, y, 0, 0, 0});
+            emscripten_request_pointerlock("#canvas", EM_FALSE);
+        }
+        buttonsHeld |= 1 << button;
+        Queue({In::Button, button, 1, 0, 0, 0});
+        return EM_TRUE;
+    }
+    if (button == tapSpace) {
+        tapSpace = -1;
+        QueueKey(SPACE, false);
+        return EM_TRUE;
+    }
+    if (!(buttonsHeld & (1 << button)))
+        return EM_FALSE;
+    if (!locked)
+        Queue({In::Move, x, y, 0, 0, 0});
+    buttonsHeld &= ~(1 << button);
+    Queue({In::Button, button, 0, 0, 0, 0});
+    return EM_TRUE;
+}
+
+// One finger is the left button: down where it lands, up where it lifts.
+long touchId = -1;
+constexpr int FINGER = 2;  // tapSpace: a finger stands in for Space
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent *e, void *)
+{
+    if (!showing)
+        return EM_FALSE;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint &t = e->touches[i];
+        if (!t.isChanged)
+            continue;
+        int x, y;
+        ScreenPixel(double(t.clientX), double(t.clientY), &x, &y);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (touchId >= 0)
+                continue;
+            touchId = t.identifier;
+            if (noKeyYet && tapSpace < 0) {
+                tapSpace = FINGER;
+                QueueKey(SPACE, true);
+                continue;
+            }
+            Queue({In::Move, x, y, 0, 0, 0});
+            Queue({In::Button, 0, 1, 0, 0, 0});
+        } else if (t.identifier == touchId) {
+            bool lifted = type != EMSCRIPTEN_EVENT_TOUCHMOVE;
+            if (tapSpace == FINGER) {
+                if (lifted) {
+                    tapSpace = -1;
+                    touchId = -1;
+                    QueueKey(SPACE, false);
+                }
+                continue;
+            }
+            Queue({In::Move, x, y, 0, 0, 0});
+            if (lifted) {
+                Queue({In::Button, 0, 0, 0, 0, 0});
+                touchId = -1;
+            }
+        }
+    }
+    return EM_TRUE;  // no scrolling, no mouse events made up from the touch
+}
+
+EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent *e, void *)
+{
+    locked = e->isActive && !std::strcmp(e->id, "canvas");
+    return EM_FALSE;
+}
+
+// Hidden, the page draws nothing; shown again, it is drawn whole at once
+// (the pump is woken to do it).
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent *e, void *)
+{
+    hidden = e->hidden != 0;
+    if (!hidden) {
+        Frame_Forget();
+        JsWake();
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent *, void *)
+{
+    if (!showing)
+        return EM_FALSE;
+    tapSpace = -1;
+    buttonsHeld = 0;
+    touchId = -1;
+    Queue({In::LetGo, 0, 0, 0, 0, 0});
+    return EM_FALSE;
+}
+
+void SetCallbacks()
+{
+    if (callbacksSet)
+        return;
+    callbacksSet = true;
+    const char *win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(win, nullptr, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(win, nullptr, EM_TRUE, OnKey);
+    emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(win, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(win, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnPointerLock);
+    emscripten_set_blur_callback(win, nullptr, EM_TRUE, OnBlur);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    EmscriptenVisibilityChangeEvent now;
+    if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS)
+        hidden = now.hidden != 0;
+}
+
+// ---- The backend's calls ------------------------------------------------------
+
+int SetVideoMode(int mode)
+{
+    if (mode != 0x13) {
+        std::memset(I_Screen, 0, sizeof I_Screen);
+        if (showing)
+            Present();  // the canvas goes dark, as the monitor did
+        showing = false;
+        return mode;
+    }
+    showing = true;
+    Frame_Forget();
+    SetCallbacks();
+    return mode;
+}
+
+long Now() { return Pacer_RealMs(); }
+
+void Pump()
+{
+    bool happened = Drain();
+    Platform_CheckQuit();
+    ShowBoardIfChanged();
+    long now = Now();
+    long nap = Pacer_IdleSleep(happened, now);
+    if (nap >= 0) {
+        // Nothing came in for a while. If page 0 stands still too, the game
+        // is polling, and what it polls for can change only at the next
+        // tick or with input; if it moved, the game is drawing.
+        if (Platform_SameBytes(seenScreen, I_Screen, sizeof seenScreen)) {
+            Sleep(double(nap));
+            Drain();
+            return;
+        }
+        std::memcpy(seenScreen, I_Screen, sizeof seenScreen);
+    }
+    YieldIfDue();
+}
+
+void Delay(unsigned ms)
+{
+    Pacer_Pause(
+        ms,
+        [] {
+            Drain();
+            Platform_CheckQuit();
+        },
+        [](long left) { Sleep(double(left)); });
+}
+
+void Start(const PlatformOptions &) {}
+
+void Shutdown() { showing = false; }
+
+// A page has no window icon of its own to set.
+void NoIcon(const uint8_t *, int, int) {}
+
+bool Saved() { return JsSaveStorage() != 0; }
+}  // namespace
+
+const Backend WebBackend = {
+    Start, SetVideoMode, PresentIfChanged, Now, Pump, Delay, Shutdown, Saved, NoIcon, YieldIfDue, true,
+};

@@ -1,0 +1,157 @@
+// xvfb.h — a private X server for the tests and benchmarks that open the
+// real window (its display number comes back on a pipe), a window manager
+// for it, and the waits and windows they share on it.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+
+inline bool HaveTool(const char *tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// In a test that drives a window by real X input.
+#define NEED_X_TOOLS()                                                 \
+    do {                                                               \
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                 \
+            GTEST_SKIP() << "needs Xvfb and xdotool for real X input"; \
+    } while (0)
+
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+    // Set before Start: the server also keeps its screen in the file
+    // DIR/Xvfb_screen0 (XWD format), for reading what a window shows.
+    std::string fbdir;
+
+    // `screen`: width x height x depth of its one screen.
+    bool Start(const char *screen = "1280x1024x24")
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            // -noreset: a keymap set by a client that has gone must stay.
+            if (!fbdir.empty())
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-fbdir", fbdir.c_str(), "-screen", "0",
+                       screen, "-nolisten", "tcp", static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen, "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The number comes in one write and its line end in another: read
+        // through the line end, or the server's second write meets a closed
+        // pipe and it dies.
+        std::string number;
+        char c;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        display = ":" + number;
+        return true;
+    }
+
+    // A command against this server; its output.
+    std::string Run(const std::string &command) const
+    {
+        std::string out;
+        if (std::FILE *p = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        return out;
+    }
+
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A window manager (Debian's openbox) on a private server, up once it has
+// said so on the root window.
+struct Openbox {
+    pid_t pid = -1;
+
+    bool Start(const Xvfb &x)
+    {
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", x.display.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; pid > 0 && i < 400; ++i) {
+            if (x.Run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos
+                && x.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+                return true;
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    ~Openbox()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Waits for the game's window, then puts the pointer in it: with no window
+// manager the keyboard follows the pointer.
+inline bool WindowUp(const Xvfb &x)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
+            x.Run("xdotool mousemove 640 500");
+            // the keyboard is the game's a moment after its window
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// In a child process that ends with _exit: this process's own window on
+// `display`, SDL left to find X11 there; the child ends with status 1,
+// saying so, when no window opens.
+inline void OpenXvfbWindow(const std::string &display)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    I_Init(PlatformOptions{});
+    if (!I_SetVideoMode(0x13)) {
+        std::fputs("no window on Xvfb\n", stderr);
+        _exit(1);
+    }
+}
