@@ -307,13 +307,19 @@ int DesktopScale()
     return std::max(1, std::min(usable.w / SCREENWIDTH, usable.h / fh));
 }
 
+// The window the desktop fits: the largest whole scale of the picture's shape.
+void FittedSize()
+{
+    int k = DesktopScale();
+    fitted[0] = SCREENWIDTH * k;
+    fitted[1] = (Stretched() ? 240 : SCREENHEIGHT) * k;
+}
+
 void FitWindow()
 {
     if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED))
         return;
-    int k = DesktopScale();
-    fitted[0] = SCREENWIDTH * k;
-    fitted[1] = (Stretched() ? 240 : SCREENHEIGHT) * k;
+    FittedSize();
     SDL_SetWindowSize(window, fitted[0], fitted[1]);
 }
 
@@ -687,7 +693,8 @@ int TouchAt(float at, int length) { return std::clamp(int(at * float(length)), 0
 void Touch(const SDL_TouchFingerEvent &f)
 {
     SDL_TouchDeviceType kind = SDL_GetTouchDeviceType(f.touchId);
-    if (kind == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || kind == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE)
+    if (kind == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || kind == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE
+        || f.touchId == SDL_MOUSE_TOUCHID)  // the mouse, made a finger: it speaks for itself
         return;
     if (f.type == SDL_FINGERDOWN) {
         if (touching)
@@ -886,9 +893,7 @@ bool OpenWindow()
     }
     fullscreen = ownFullScreen = false;
     sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
-    int k = DesktopScale();
-    fitted[0] = SCREENWIDTH * k;
-    fitted[1] = (Stretched() ? 240 : SCREENHEIGHT) * k;
+    FittedSize();
     // High-DPI aware: the window is sized in the desktop's units and drawn
     // at its real pixels, not blown up by the compositor. To start in full
     // screen it shows once it is known who makes it so.
