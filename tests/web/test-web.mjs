@@ -550,25 +550,118 @@ async function touchKey(page, code) {
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
-// The canvas's box and the touch keys' boxes, in CSS pixels.
+// The canvas's box, the line under it, the keys' column beside or under
+// it and the touch keys' boxes, in CSS pixels.
 async function layout(page) {
   return page.evaluate(() => {
     const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
-    return { canvas: box(document.getElementById('canvas')), dpr: window.devicePixelRatio,
+    const $ = (id) => document.getElementById(id);
+    return { canvas: box($('canvas')), line: box($('board-line')), side: box($('side')), dpr: window.devicePixelRatio,
+             size: { w: $('canvas').width, h: $('canvas').height },
              keys: Array.from(document.querySelectorAll('#keys button')).map(box),
              viewport: { width: window.innerWidth, height: window.innerHeight } };
   });
 }
 
+const MARGIN = 8, GAP = 12;  // the page's margin round everything and gap between the picture and the keys
+const SMALL_TEXT_ROWS = 5;   // the game's small font
+
+// The picture takes its space: the page's but the margins, the line
+// under the picture and the keys (under it in portrait, beside it in
+// landscape); 4:3 and as large as fits, so never smaller than the largest
+// whole multiple of 320x240 device pixels there; its canvas is its own
+// size in device pixels; the game's small text at least 5 CSS pixels tall.
 function checkLayout(l, how) {
-  const w = Math.round(l.canvas.width * l.dpr), h = Math.round(l.canvas.height * l.dpr);
-  check(w % 320 === 0 && h === w / 320 * 240,
-        `${how}: the picture is a whole multiple of 320x240 device pixels (${w}x${h} at ${l.dpr})`);
+  const { canvas: c, viewport: v, dpr } = l;
+  const portrait = v.height > v.width;
+  const w = Math.round(c.width * dpr), h = Math.round(c.height * dpr);
+  const spaceW = v.width - 2 * MARGIN - (portrait ? 0 : l.side.width + GAP);
+  const spaceH = v.height - 2 * MARGIN - l.line.height - (portrait ? l.side.height + GAP : 0);
+  const sw = Math.floor(spaceW * dpr), sh = Math.floor(spaceH * dpr);
+  const whole = Math.floor(Math.min(sw / 320, sh / 240));
+  const taken = Math.abs(w - sw) <= 1 ? 'width' : Math.abs(h - sh) <= 1 ? 'height' : 'neither';
+  check(w <= sw + 1 && h <= sh + 1 && taken !== 'neither' && Math.abs(3 * w - 4 * h) <= 4 && l.size.w === w && l.size.h === h,
+        `${how}: the picture is ${w}x${h} device pixels (${c.width.toFixed(1)}x${c.height.toFixed(1)} CSS at ${dpr}), ` +
+        `4:3, taking the ${taken} of its ${sw}x${sh}`);
+  check(w >= 320 * whole && (!portrait || taken === 'width'),
+        `${how}: no smaller than the whole multiple that fits (${320 * whole}x${240 * whole})${portrait ? ', the width taken in portrait' : ''}`);
+  const text = c.height * SMALL_TEXT_ROWS / 200;
+  check(text >= 5, `${how}: the game's small text is ${text.toFixed(1)} CSS pixels tall`);
   check(l.keys.length === 16 && l.keys.every((k) => k.width >= 44 && k.height >= 44),
         `${how}: 16 touch keys, each at least 44 CSS pixels square`);
   check(l.keys.every((k) => !overlap(k, l.canvas) && k.x >= 0 && k.y >= 0 &&
-                            k.x + k.width <= l.viewport.width && k.y + k.height <= l.viewport.height),
+                            k.x + k.width <= v.width && k.y + k.height <= v.height),
         `${how}: the keys are on the screen and leave the picture free`);
+}
+
+// What the screen shows of the canvas is the canvas's own pixels, none
+// blended on the way: each screen pixel is the canvas's pixel there or
+// one beside it (where the CSS size of the canvas rounds, a row or column
+// may shift by one), so none are blended on the way.
+// The picture must stand still meanwhile: it is read before and after the
+// screenshot, and taken again while the two differ.
+async function screenIsCanvas(page) {
+  const read = () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 0;
+    for (let i = 0; i < d.length; i += 4)
+      h = (h * 31 + d[i] + (d[i + 1] << 8) + (d[i + 2] << 16)) | 0;
+    return h;
+  });
+  let png, before, after;
+  for (let i = 0; i < 20 && (before === undefined || before !== after); ++i) {
+    before = await read();
+    png = await page.screenshot({ scale: 'device' });
+    after = await read();
+    if (before !== after)
+      await page.waitForTimeout(200);
+  }
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect(), dpr = window.devicePixelRatio;
+    const x0 = Math.round(r.x * dpr), y0 = Math.round(r.y * dpr);
+    const shot = document.createElement('canvas');
+    shot.width = c.width;
+    shot.height = c.height;
+    const g = shot.getContext('2d');
+    g.drawImage(img, -x0, -y0);
+    const shown = g.getImageData(0, 0, c.width, c.height).data;
+    const drawn = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const w = c.width, h = c.height;
+    const is = (o, x, y) => x >= 0 && y >= 0 && x < w && y < h &&
+      shown[o] === drawn[4 * (y * w + x)] && shown[o + 1] === drawn[4 * (y * w + x) + 1] && shown[o + 2] === drawn[4 * (y * w + x) + 2];
+    let exact = 0, blended = 0;
+    for (let y = 0; y < h; ++y)
+      for (let x = 0; x < w; ++x) {
+        const o = 4 * (y * w + x);
+        if (is(o, x, y))
+          ++exact;
+        else if (!is(o, x, y - 1) && !is(o, x, y + 1) && !is(o, x - 1, y) && !is(o, x + 1, y))
+          ++blended;
+      }
+    return { at: [x0, y0], size: [w, h], exact, blended, of: w * h };
+  }, png.toString('base64'));
+}
+
+// The four phones: the picture against its space, in the orientation the
+// phone is held.
+const PHONES = [[320, 568, 2], [568, 320, 2], [390, 844, 3], [844, 390, 3]];
+async function phoneLayouts(browser, base) {
+  console.log('# the picture fills its space on phones');
+  for (const [width, height, dpr] of PHONES) {
+    const how = `${width}x${height}@${dpr}`;
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr, isMobile: true, hasTouch: true });
+    const page = await openPage(context, `${base}/?seed=${SEED}`);
+    await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+    checkLayout(await layout(page), how);
+    const screen = await screenIsCanvas(page);
+    check(screen.blended === 0, `${how}: the screen shows the canvas's own pixels, none blended on the way (${JSON.stringify(screen)})`);
+    await context.close();
+  }
 }
 
 const HELP_RIGHT = [212, 30, 280, 170];  // its right part, which the pointer left by the demo (x <= 200) cannot reach
@@ -588,7 +681,7 @@ async function phoneRun(browser, base, native) {
   await page.setViewportSize({ width: 844, height: 390 });
   await page.waitForTimeout(300);
   const wide = await layout(page);
-  checkLayout(wide, 'landscape');
+  checkLayout(wide, 'turned to landscape');
   check(wide.keys.every((k) => k.x >= wide.canvas.x + wide.canvas.width) && wide.canvas.height >= 0.8 * wide.viewport.height,
         `landscape: the keys beside the picture, which takes the height (${wide.canvas.height} of ${wide.viewport.height})`);
   await page.setViewportSize({ width: 390, height: 844 });
@@ -1035,6 +1128,7 @@ try {
   await storageFailure(browser, base);
   await clickAtTheTitle(browser, base, native);
   await loadingAndFailures(browser, base);
+  await phoneLayouts(browser, base);
   await phoneRun(browser, base, native);
   await keysInTheDemo(browser, base, native);
   await offline(browser, base, native);
