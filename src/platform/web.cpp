@@ -589,6 +589,7 @@ bool OnPad(int type, const EmscriptenTouchPoint &t)
             tapSpace = FINGER;
             QueueKey(SPACE, true);
         }
+        JsWake();  // a pump asleep until input must wake for the hold
         return true;
     }
     auto finger = std::find(padFingers.begin(), padFingers.end(), t.identifier);
