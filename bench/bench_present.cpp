@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 #include "bench_window.h"
-#include "platform/backend.h"
+#include "platform/window/window.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

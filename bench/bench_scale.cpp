@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "bench_window.h"
-#include "platform/backend.h"
+#include "platform/window/window.h"
 #include "platform/platform.h"
 
 namespace {

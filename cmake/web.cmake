@@ -4,12 +4,9 @@
 # Its product is the directory site/: a static site (see tools/web-site.mjs).
 set(PIMBLY_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web)
 
-file(GLOB PIMBLY_WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
-list(REMOVE_ITEM PIMBLY_WEB_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/sdl.cpp          # the window: web.cpp instead
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/pngwrite.cpp)    # libpng: pngstore.cpp instead
-set(PIMBLY_WEB_MODULES ${PIMBLY_WEB_SOURCES})
-list(REMOVE_ITEM PIMBLY_WEB_MODULES ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+# The lists are cmake/sources.cmake's: the desktop's, with the page in
+# place of the window and libpng.
+set(PIMBLY_WEB_MODULES ${PIMBLY_MODULE_SOURCES} ${PIMBLY_PLATFORM_SOURCES} ${PIMBLY_WEB_SOURCES})
 
 # clang spells GCC's -Wshadow=local differently.
 list(TRANSFORM PIMBLY_WARNINGS REPLACE "^-Wshadow=local$" "-Wshadow-uncaptured-local")
@@ -22,7 +19,7 @@ target_include_directories(pimbly_web_modules PUBLIC src)
 target_compile_options(pimbly_web_modules PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 target_compile_definitions(pimbly_web_modules PRIVATE PIMBLY_DATADIR="/data")
 
-add_executable(pimbly src/main.cpp $<TARGET_OBJECTS:pimbly_web_modules>)
+add_executable(pimbly ${PIMBLY_MAIN} $<TARGET_OBJECTS:pimbly_web_modules>)
 set_target_properties(pimbly PROPERTIES SUFFIX ".js")
 target_include_directories(pimbly PRIVATE src)
 target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)

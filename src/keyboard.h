@@ -22,7 +22,6 @@ ScanCode GetKey();
 ScanCode WaitKey();
 void SetKeyHook(void (*hook)());
 void KeyService(uint8_t byte);  // one byte from the keyboard, as the interrupt got it
-bool KeyboardInstalled();
 
 // ---- Scan codes and strings ---------------------------------------------
 extern const signed char chars[87];

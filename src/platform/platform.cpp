@@ -4,6 +4,14 @@
 #include <ctime>
 
 #include "platform/backend.h"
+#include "platform/shared/system.h"
+#include "platform/shared/pacer.h"
+#include "platform/shared/input.h"
+#include "platform/shared/frame.h"
+#include "platform/shared/png.h"
+#include "platform/headless/script.h"
+#include "platform/headless/record.h"
+#include "platform/testhooks.h"
 #include "platform/platform.h"
 
 namespace {

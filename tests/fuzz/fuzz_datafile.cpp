@@ -12,7 +12,8 @@
 
 #include "graphics.h"
 #include "keyboard.h"
-#include "platform/backend.h"
+#include "platform/headless/script.h"
+#include "platform/testhooks.h"
 
 namespace {
 

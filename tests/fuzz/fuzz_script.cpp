@@ -10,7 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/headless/script.h"
+#include "platform/testhooks.h"
 
 namespace {
 
