@@ -614,13 +614,14 @@ bool OnPad(int type, const EmscriptenTouchPoint &t)
         pad.id = -1;
     if (!padFingers.empty())
         return true;
-    // The last finger lifted: what the touch was.
+    // The last finger lifted: what the touch was. One the browser took
+    // away (cancelled) clicks nothing.
     if (tapSpace == FINGER) {
         tapSpace = -1;
         QueueKey(SPACE, false);
     } else if (pad.heldByFinger) {
         PadButton(false);
-    } else if (!pad.moved) {
+    } else if (!pad.moved && type != EMSCRIPTEN_EVENT_TOUCHCANCEL) {
         if (pad.held) {
             PadButton(false);  // the tap that ends a drag
         } else if (pad.most > 1) {
