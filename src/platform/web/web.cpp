@@ -29,7 +29,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -602,7 +601,8 @@ bool OnPad(int type, const EmscriptenTouchPoint &t)
     if (finger == padFingers.end())
         return false;
     if (t.identifier == pad.id && tapSpace != FINGER) {
-        if (!pad.moved && std::hypot(x - pad.startX, y - pad.startY) > PAD_SLOP_PX)
+        double dx = x - pad.startX, dy = y - pad.startY;
+        if (!pad.moved && dx * dx + dy * dy > PAD_SLOP_PX * PAD_SLOP_PX)
             pad.moved = true;
         if (pad.moved)
             PadMotion(x, y);  // from where it landed: the slop is motion too
