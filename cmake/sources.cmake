@@ -24,6 +24,7 @@ set(PIMBLY_PLATFORM_SOURCES
   src/platform/shared/mouselayer.cpp
   src/platform/shared/pacer.cpp
   src/platform/shared/pngstore.cpp
+  src/platform/shared/shown.cpp
   src/platform/shared/snapshot.cpp
   src/platform/shared/system.cpp
   src/platform/shared/view.cpp
@@ -50,6 +51,7 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/shared/mouselayer.h
   src/platform/shared/pacer.h
   src/platform/shared/png.h
+  src/platform/shared/shown.h
   src/platform/shared/snapshot.h
   src/platform/shared/system.h
   src/platform/shared/view.h

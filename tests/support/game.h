@@ -50,6 +50,7 @@ struct Launch {
     long fileLimit = -1;                // RLIMIT_FSIZE in bytes; -1: none
     bool asPlayer = false;              // as NOBODY when the test runs as root (whom no mode stops)
     double seconds = 120;               // Run's wait for the end; then it is killed as hung
+    std::vector<int> closed{};          // standard descriptors the game starts without (0<&-)
 };
 
 // `vars` with NAME set to `value` (removed when `value` is null).
@@ -108,6 +109,8 @@ inline pid_t Start(const Launch &l)
             rlimit limit{rlim_t(l.fileLimit), rlim_t(l.fileLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (int fd : l.closed)
+            close(fd);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
