@@ -35,6 +35,8 @@ set(PIMBLY_PLATFORM_SOURCES
 set(PIMBLY_WINDOW_SOURCES
   src/platform/window/sdl.cpp
   src/platform/window/x11cover.cpp
+  src/platform/window/x11pointer.cpp
+  src/platform/window/x11wm.cpp
   src/platform/shared/pngwrite.cpp)
 # The browser's page.
 set(PIMBLY_WEB_SOURCES src/platform/web/web.cpp)
@@ -57,4 +59,6 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/headless/record.h
   src/platform/headless/script.h
   src/platform/window/window.h
-  src/platform/window/x11cover.h)
+  src/platform/window/x11cover.h
+  src/platform/window/x11pointer.h
+  src/platform/window/x11wm.h)
