@@ -37,6 +37,8 @@ set(PIMBLY_PLATFORM_SOURCES
 set(PIMBLY_WINDOW_SOURCES
   src/platform/window/sdl.cpp
   src/platform/window/x11cover.cpp
+  src/platform/window/x11pointer.cpp
+  src/platform/window/x11wm.cpp
   src/platform/window/padwake.cpp
   src/platform/shared/pngwrite.cpp)
 # The browser's page.
@@ -63,4 +65,6 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/headless/script.h
   src/platform/window/padwake.h
   src/platform/window/window.h
-  src/platform/window/x11cover.h)
+  src/platform/window/x11cover.h
+  src/platform/window/x11pointer.h
+  src/platform/window/x11wm.h)

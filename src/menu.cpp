@@ -573,7 +573,7 @@ std::string saveFailure;
 
 int SaveFailed(const std::string &path, const std::string &why)
 {
-    saveFailure = path + ": " + why;
+    saveFailure = I_ShownPath(path) + ": " + why;
     return 0;
 }
 

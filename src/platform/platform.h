@@ -290,6 +290,8 @@ bool I_Today(std::string *date);
 // may repeat it: control bytes and bytes that are no UTF-8 written as \xNN,
 // cut after 80 characters with "..." after it.
 std::string I_Shown(const std::string &text);
+// The same for a path, cut only past 1024 characters.
+std::string I_ShownPath(const std::string &path);
 
 // ---- A result to share --------------------------------------------------
 

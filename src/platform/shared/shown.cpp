@@ -78,3 +78,4 @@ std::string Shown_Text(std::string_view text, std::size_t limit)
 }
 
 std::string I_Shown(const std::string &text) { return Shown_Text(text, SHOWN_CHARS); }
+std::string I_ShownPath(const std::string &path) { return Shown_Text(path, SHOWN_PATH_CHARS); }

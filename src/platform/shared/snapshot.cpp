@@ -18,8 +18,6 @@ constexpr int MAX_SNAPSHOT_NUMBER = 999;  // pimbly-001.png .. pimbly-999.png
 
 std::string ScreenPng() { return Platform_Png(I_Screen, SCREENWIDTH, SCREENHEIGHT, I_Palette()); }
 
-std::string ShownPath(const std::string &path) { return Shown_Text(path, SHOWN_PATH_CHARS); }
-
 // `temp` takes the name `path` unless something has that name already
 // (EEXIST), never through a link there. In one step where the file system
 // can: a kill leaves the temporary file (which a later snapshot clears
@@ -67,7 +65,7 @@ void Snapshot_WriteNext()
         fd = Files_CreateTemp(stem, 0644, &temp);
     }
     if (fd < 0 || !Files_WriteAndClose(fd, png)) {
-        std::fprintf(stderr, "pimbly: cannot write a snapshot in %s: %s\n", ShownPath(I_SettingsDir()).c_str(),
+        std::fprintf(stderr, "pimbly: cannot write a snapshot in %s: %s\n", I_ShownPath(I_SettingsDir()).c_str(),
                      std::strerror(errno));
         if (fd >= 0)
             unlink(temp.c_str());
@@ -79,7 +77,7 @@ void Snapshot_WriteNext()
         std::string path = I_SettingsPath(name);
         if (MoveToFreeName(temp, path)) {
             Files_SyncDir(I_SettingsDir());
-            std::fprintf(stderr, "pimbly: wrote %s\n", ShownPath(path).c_str());
+            std::fprintf(stderr, "pimbly: wrote %s\n", I_ShownPath(path).c_str());
             Record_Snap(name);
             return;
         }
@@ -87,7 +85,7 @@ void Snapshot_WriteNext()
             continue;
         int why = errno;
         unlink(temp.c_str());
-        std::fprintf(stderr, "pimbly: cannot write %s: %s\n", ShownPath(path).c_str(), std::strerror(why));
+        std::fprintf(stderr, "pimbly: cannot write %s: %s\n", I_ShownPath(path).c_str(), std::strerror(why));
         return;
     }
     unlink(temp.c_str());
