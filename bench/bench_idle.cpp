@@ -6,8 +6,12 @@
 // window on a private Xvfb when it is installed (keys through xdotool),
 // otherwise on SDL's dummy driver (main menu only). PIMBLY_IDLE_BINARY
 // measures another build of the game; PIMBLY_IDLE_SECONDS sets how long
-// each screen is measured (10 s).
+// each screen is measured (10 s). The main menu is also measured with the
+// game run in this program's child, with and without SDL's virtual gamepad
+// plugged in and at rest (Xvfb only).
 #include <benchmark/benchmark.h>
+
+#include <SDL.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "support/game.h"
+#include "support/game_here.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -197,5 +202,55 @@ IDLE_SCREEN(game_screen, GAME);
 IDLE_SCREEN(help_pages, HELP);
 IDLE_SCREEN(main_menu_unmapped, MENU_UNMAPPED);
 IDLE_SCREEN(game_screen_unmapped, GAME_UNMAPPED);
+
+// The main menu with the game in a child of this program, so that a
+// virtual pad can be plugged in beside it; `pad`: one is, at rest.
+void BM_IdleMenuPad(benchmark::State &state, bool pad)
+{
+    if (!HaveTool("Xvfb") || !HaveTool("xdotool")) {
+        state.SkipWithError("needs Xvfb and xdotool");
+        return;
+    }
+    for (auto _ : state) {
+        Xvfb x;
+        if (!x.Start()) {
+            state.SkipWithError("Xvfb did not start");
+            return;
+        }
+        fs::path dir = fs::temp_directory_path() / ("pimbly-idle-pad-" + std::to_string(getpid()));
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        fs::copy_file(std::string(PIMBLY_SOURCE_DIR) + "/data/sphere.dat", dir / "sphere.dat",
+                      fs::copy_options::overwrite_existing, ec);  // no intro.dat: straight to the menu
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", x.display.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            if (chdir(dir.c_str()) != 0 || I_Init(PlatformOptions{}) != 0)
+                _exit(126);
+            I_ChooseSettingsDir(dir.string());
+            I_SetShutdownHandler(EndGameHere);
+            if (pad && (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0 ||
+                        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                  SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0) < 0))
+                _exit(125);
+            if (!StartGameHere(1))
+                _exit(124);
+            PlayGameHere();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        Xdotool(x.display, "mousemove 1000 500");  // the focus: a pad is read only then
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Measure(state, pid, MeasureSeconds());
+        state.SetLabel(pad ? "Xvfb window, a virtual pad at rest" : "Xvfb window, no pad");
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        fs::remove_all(dir, ec);
+    }
+}
+BENCHMARK_CAPTURE(BM_IdleMenuPad, main_menu_in_process, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleMenuPad, main_menu_pad_at_rest, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -22,8 +22,10 @@ set(PIMBLY_PLATFORM_SOURCES
   src/platform/shared/frame.cpp
   src/platform/shared/input.cpp
   src/platform/shared/mouselayer.cpp
+  src/platform/shared/pad.cpp
   src/platform/shared/pacer.cpp
   src/platform/shared/pngstore.cpp
+  src/platform/shared/result.cpp
   src/platform/shared/shown.cpp
   src/platform/shared/snapshot.cpp
   src/platform/shared/system.cpp
@@ -37,6 +39,7 @@ set(PIMBLY_WINDOW_SOURCES
   src/platform/window/x11cover.cpp
   src/platform/window/x11pointer.cpp
   src/platform/window/x11wm.cpp
+  src/platform/window/padwake.cpp
   src/platform/shared/pngwrite.cpp)
 # The browser's page.
 set(PIMBLY_WEB_SOURCES src/platform/web/web.cpp)
@@ -49,8 +52,10 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/shared/frame.h
   src/platform/shared/input.h
   src/platform/shared/mouselayer.h
+  src/platform/shared/pad.h
   src/platform/shared/pacer.h
   src/platform/shared/png.h
+  src/platform/shared/result.h
   src/platform/shared/shown.h
   src/platform/shared/snapshot.h
   src/platform/shared/system.h
@@ -58,6 +63,7 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/headless/headless.h
   src/platform/headless/record.h
   src/platform/headless/script.h
+  src/platform/window/padwake.h
   src/platform/window/window.h
   src/platform/window/x11cover.h
   src/platform/window/x11pointer.h

@@ -561,7 +561,8 @@ int GameOver()
     SetTextSize(5);
     DrawButtons(gameovermenu);
     Mouse(MOUSE_SHOW);
-    return WaitForChoice(gameovermenu);
+    // The result may be shared while the dialog waits.
+    return I_OfferResult(movessofar, steps, retries, [] { return WaitForChoice(gameovermenu); });
 }
 
 // ---- Saving -------------------------------------------------------------

@@ -292,3 +292,13 @@ bool I_Today(std::string *date);
 std::string I_Shown(const std::string &text);
 // The same for a path, cut only past 1024 characters.
 std::string I_ShownPath(const std::string &path);
+
+// ---- A result to share --------------------------------------------------
+
+// The game-over dialog: the player knocked out every face of the board the
+// game names (I_SetBoard) in `moves` moves, its shortest solution taking
+// `shortest`, after `retries` restarts. While `dialog` runs, the platform
+// offers the result as one line of plain text with the way to play that
+// board (the window's Ctrl+C, the page's "Copy result"); returns what
+// `dialog` returns.
+int I_OfferResult(int moves, int shortest, int retries, int (*dialog)());

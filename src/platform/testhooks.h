@@ -11,6 +11,8 @@ void Mouse_ResetLayer();
 void Script_Clear();
 // No board handed in, none counted (boards.cpp).
 void Platform_ResetBoards();
+// No pads, nothing held for one (pad.cpp).
+void Pad_Reset();
 // Frames the window presented since it opened (sdl.cpp).
 long Sdl_PresentCount();
 // The keyboard handler is installed (keyboard.cpp, a game module: its

@@ -14,7 +14,10 @@
 //    gives a link that starts it again, refused IDs say why under the
 //    canvas, #daily is --daily's board;
 // 7. at a size no whole multiple every game row comes out the same height,
-//    and at a whole multiple the screen shows the picture unblended.
+//    and at a whole multiple the screen shows the picture unblended;
+// 8. a gamepad alone (a scripted navigator.getGamepads) plays every screen,
+//    read only while it is connected, and Copy result gives the result of
+//    a board knocked out, with its link.
 // Exits 0 when all pass; skips (status 0, with a message) only when
 // chromium cannot start at all.
 import { chromium } from 'playwright-core';
@@ -1175,6 +1178,169 @@ async function sharedBoards(browser, base) {
   await context.close();
 }
 
+// ---- A gamepad ---------------------------------------------------------------------
+
+// The buttons' boxes as the game lays them out (left, top, right, bottom).
+const BUTTONS = {
+  plusSize: [255, 110, 263, 120], start: [205, 5, 232, 15], help: [255, 5, 279, 15], steps: [205, 125, 268, 135],
+  back: [190, 150, 298, 160], demo: [160, 115, 211, 125], done: [145, 160, 169, 170],
+};
+// The standard gamepad's buttons.
+const GAMEPAD = { A: 0, B: 1, X: 2, LB: 4, LT: 6, RT: 7, START: 9, UP: 12, DOWN: 13, LEFT: 14, RIGHT: 15 };
+
+// A pad the page reads as navigator.getGamepads() gives it; `reads` counts
+// the page's readings.
+function scriptedGamepad() {
+  const pad = { id: 'scripted pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+                axes: [0, 0, 0, 0] };
+  window.pimblyTestPad = { pad, plugged: false, reads: 0 };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => {
+    ++window.pimblyTestPad.reads;
+    return [window.pimblyTestPad.plugged ? pad : null, null, null, null];
+  } });
+}
+
+// The pad changed by `change` (run in the page), once the page has read it twice since.
+async function gamepadChange(page, change, arg) {
+  const reads = await page.evaluate(([change, arg]) => {
+    new Function('pad', 'arg', change)(window.pimblyTestPad.pad, arg);
+    return window.pimblyTestPad.reads;
+  }, [change, arg]);
+  await page.waitForFunction((r) => window.pimblyTestPad.reads >= r + 2, reads, { timeout: 5000 });
+}
+const gamepadButton = (page, b, down) => gamepadChange(page, 'pad.buttons[arg[0]].pressed = arg[1]; pad.buttons[arg[0]].value = arg[1] ? 1 : 0;', [b, down]);
+const gamepadStick = (page, x, y) => gamepadChange(page, 'pad.axes[0] = arg[0]; pad.axes[1] = arg[1];', [x, y]);
+async function gamepadTap(page, b) {
+  await gamepadButton(page, b, true);
+  await gamepadButton(page, b, false);
+}
+
+// Tilts the stick towards the box's middle until the pointer is in it; then A on it.
+async function gamepadChoose(page, box) {
+  const [x0, y0, x1, y1] = box, tx = (x0 + x1) / 2, ty = (y0 + y1) / 2;
+  for (let tries = 0; tries < 150; ++tries) {
+    const px = await waitForCanvas(page, (q) => pointerOf(q) !== null, 5000);
+    const p = pointerOf(px);
+    if (!p)
+      return false;
+    if (p[0] > x0 && p[0] < x1 && p[1] > y0 && p[1] < y1) {
+      await gamepadTap(page, GAMEPAD.A);
+      return true;
+    }
+    const dx = tx - p[0], dy = ty - p[1], d = Math.hypot(dx, dy);
+    const tilt = d > 60 ? 1 : d > 15 ? 0.7 : 0.45;
+    await gamepadStick(page, dx / d * tilt, dy / d * tilt);
+    await page.waitForTimeout(100);  // how long the stick stays tilted
+    await gamepadStick(page, 0, 0);
+  }
+  return false;
+}
+
+// Resolves after `n` of the page's animation frames.
+const frames = (page, n) => page.evaluate((n) => new Promise((done) => {
+  const f = () => (--n > 0 ? requestAnimationFrame(f) : done());
+  requestAnimationFrame(f);
+}), n);
+
+async function gamepadRun(browser, base, native) {
+  console.log('# a gamepad alone (a scripted navigator.getGamepads)');
+  const n = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\nclick 259 115\nwait 300\nmove 300 190\n' +
+                      'wait 300\nsnap menu4.png\n');
+  const edge = nativeRun('wait 500\nkey Space tap\nwait 3000\nkey H tap\nwait 1500\nkey P tap\nwait 3000\n' +
+                         'key N tap\nwait 6000\nsnap edge.png\n')['edge.png'];
+  const palette = n['menu.png'].palette;
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 },
+                                             permissions: ['clipboard-read', 'clipboard-write'] });
+  await context.addInitScript(scriptedGamepad);
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  const before = await page.evaluate(() => window.pimblyTestPad.reads);
+  await frames(page, 10);
+  const after = await page.evaluate(() => window.pimblyTestPad.reads);
+  check(before <= 1 && after === before, `with no pad connected the page does not keep reading the pads (${after} reading at the start)`);
+  await page.evaluate(() => { window.pimblyTestPad.plugged = true; window.dispatchEvent(new Event('gamepadconnected')); });
+
+  await page.waitForTimeout(500);
+  await gamepadTap(page, GAMEPAD.START);
+  const panel = (snap) => (q) => regionDiff(q, snap, 200, 0, 319, 199, [pointerOf(q) || [0, 0]]) === 0;
+  let px = await waitForCanvas(page, panel(n['menu.png']));
+  check(panel(n['menu.png'])(px), 'Start passes the title: the main menu');
+
+  const sizeBox = (q) => regionDiff(q, n['menu4.png'], 220, 110, 248, 121) === 0;
+  check(await gamepadChoose(page, BUTTONS.plusSize), 'the stick takes the pointer to the board size\'s "+", A presses it');
+  px = await waitForCanvas(page, sizeBox);
+  check(sizeBox(px), 'board size 4');
+
+  check(await gamepadChoose(page, BUTTONS.start), 'the stick and A: "Start"');
+  px = await waitForCanvas(page, (q) => boardOf(q, palette, 4) !== null);
+  const start = boardOf(px, palette, 4);
+  const faces = start && solution(start, 4);
+  if (check(faces !== null && faces.length > 0, `a 4x4 board, solved by ${JSON.stringify(faces)}`)) {
+    let [fx, fy] = [2, 2];  // the face the game puts the pointer on
+    for (const [i, [cx, cy]] of faces.entries()) {
+      for (; fx < cx; ++fx) await gamepadTap(page, GAMEPAD.RIGHT);
+      for (; fx > cx; --fx) await gamepadTap(page, GAMEPAD.LEFT);
+      for (; fy < cy; ++fy) await gamepadTap(page, GAMEPAD.DOWN);
+      for (; fy > cy; --fy) await gamepadTap(page, GAMEPAD.UP);
+      await gamepadTap(page, i % 2 ? GAMEPAD.START : GAMEPAD.A);
+      const want = faces.slice(0, i + 1).reduce((rows, [x, y]) => clicked(rows, x, y, 4), start);
+      if (i + 1 < faces.length)
+        await waitForCanvas(page, (q) => same(boardOf(q, palette, 4), want), 5000);
+    }
+    await page.waitForFunction(() => !document.getElementById('copy-result').hidden, null, { timeout: 10000 }).catch(() => {});
+    check(await page.evaluate(() => !document.getElementById('copy-result').hidden),
+          `the board knocked out by the D-pad, A and Start: the game-over dialog, and "Copy result" under the picture`);
+    let bits = 0;
+    start.forEach((row, y) => { for (let x = 0; x < 4; ++x) if (row & (1 << x)) bits += 2 ** (y * 4 + x); });
+    const id = `4-${bits.toString(16).toUpperCase()}`;
+    await page.click('#copy-result');
+    await page.waitForFunction(() => document.getElementById('copy-result').textContent === 'Copied', null,
+                               { timeout: 5000 }).catch(() => {});
+    const line = await page.evaluate(() => navigator.clipboard.readText());
+    const k = faces.length;
+    check(line === `Pimbly board ${id}: ${k} moves (shortest ${k}), 0 retries - ${base}/?seed=${SEED}#board=${id}`,
+          `Copy result puts the result and the board's link on the clipboard: ${line}`);
+  }
+  check(await gamepadChoose(page, BUTTONS.back), 'the stick and A: "Back to the Main Menu"');
+  px = await waitForCanvas(page, sizeBox);
+  check(sizeBox(px) && await page.evaluate(() => document.getElementById('copy-result').hidden),
+        'the main menu, and no result to copy any more');
+
+  check(await gamepadChoose(page, BUTTONS.help), 'the stick and A: "Help"');
+  await page.waitForTimeout(1000);
+  check(await gamepadChoose(page, BUTTONS.demo), 'the stick and A: "Play Demo"');
+  const demo = native['demo.png'], help = native['help.png'];
+  check(await demoPhase(page, 'wait', demo), 'the demo\'s first step, waiting for N');
+  await gamepadTap(page, GAMEPAD.X);
+  // The next step played to its wait for N: the demo reads no keys while its text appears.
+  px = await waitForCanvas(page, (q) => regionDiff(q, edge, 203, 3, 316, 130) === 0);
+  check(regionDiff(px, edge, 203, 3, 316, 130) === 0, 'X is N: the demo goes on to its next step');
+  await gamepadTap(page, GAMEPAD.LB);
+  px = await waitForCanvas(page, (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100]]) === 0);
+  check(regionDiff(px, help, ...HELP_RIGHT, [[260, 100]]) === 0, 'LB is D: the demo ends, the help menu is back');
+  check(await gamepadChoose(page, BUTTONS.done), 'the stick and A: "Done"');
+  px = await waitForCanvas(page, sizeBox);
+  check(sizeBox(px), 'the main menu again');
+
+  // "Puzzle Steps" (4 to 7): LT's 1 is refused, B takes it back, RT's 5 is taken.
+  check(await gamepadChoose(page, BUTTONS.steps), 'the stick and A: "Puzzle Steps", its number field');
+  await page.waitForTimeout(300);
+  for (const b of [GAMEPAD.LT, GAMEPAD.START, GAMEPAD.B, GAMEPAD.RT, GAMEPAD.START])
+    await gamepadTap(page, b);
+  const five = nativeRun('wait 500\nkey Space tap\nwait 3000\nclick 259 115\nwait 300\nkey U tap\nwait 300\nkey 5 tap\n' +
+                         'wait 300\nkey Enter tap\nwait 500\nmove 300 190\nwait 300\nsnap five.png\n')['five.png'];
+  px = await waitForCanvas(page, (q) => regionDiff(q, five, 220, 140, 248, 151) === 0 && pointerOf(q) !== null);
+  check(regionDiff(px, five, 220, 140, 248, 151) === 0, 'the field ended with the pad\'s digits: 5 steps');
+
+  await page.evaluate(() => { window.pimblyTestPad.plugged = false; window.dispatchEvent(new Event('gamepaddisconnected')); });
+  await frames(page, 3);
+  const reads = await page.evaluate(() => window.pimblyTestPad.reads);
+  await frames(page, 10);
+  check(await page.evaluate(() => window.pimblyTestPad.reads) === reads, 'once the pad is gone the page reads the pads no more');
+  await context.close();
+}
+
 // ---- A sharp picture --------------------------------------------------------------
 
 // The canvas against the sharp scaling of a snapshot, worked out here by
@@ -1314,6 +1480,7 @@ try {
   await offline(browser, base, native);
   await sharedBoards(browser, base);
   await sharpPicture(browser, base, native);
+  await gamepadRun(browser, base, native);
 } catch (e) {
   check(false, `the test ran to its end: ${e.stack}`);
 } finally {

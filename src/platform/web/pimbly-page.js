@@ -1,7 +1,8 @@
 // pimbly-page.js — the page around the game: loading the game's files with
 // a progress text, the messages when it cannot start, the picture's space,
-// the touch keys and touchpad toggle, full screen, the service worker, and
-// the notice when the game has ended.
+// the touch keys and touchpad toggle, full screen, the service worker, the
+// board and the result to share under the picture, and the notice when the
+// game has ended.
 'use strict';
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -147,45 +148,64 @@
     return url.href;
   }
 
-  function copied(link, ok) {
-    const button = $('copy-link');
-    button.textContent = ok ? 'Copied' : 'Copy link';
-    if (!ok) {
-      $('board-note').textContent = link;  // to copy by hand
-      $('board-name').hidden = true;
-    }
-    setTimeout(() => { button.textContent = 'Copy link'; }, 2000);
-  }
-  $('copy-link').addEventListener('click', (e) => {
-    if (e.detail)
-      e.currentTarget.blur();
-    if (!boardId)
-      return;
-    const link = boardLink(boardId);
+  // The result line links to the board where the page knows its address.
+  Module.pimblyBoardLink = (id) => (/^https?:$/.test(location.protocol) ? boardLink(id) : '');
+
+  // `text` to the clipboard; the button says so, or the text is shown
+  // under the picture to copy by hand.
+  function copy(text, button) {
+    const label = button.dataset.label || (button.dataset.label = button.textContent);  // not "Copied"
+    const copied = (ok) => {
+      button.textContent = ok ? 'Copied' : label;
+      if (!ok) {
+        $('board-note').textContent = text;
+        $('board-name').hidden = true;
+      }
+      setTimeout(() => { button.textContent = label; }, 2000);
+    };
     // Without the clipboard API (a page served over plain http from
     // another machine) the older copy command may still work.
     const byCommand = () => {
       const had = document.activeElement;
-      const text = document.createElement('textarea');
-      text.value = link;
-      text.className = 'unseen';
-      document.body.appendChild(text);
-      text.select();
+      const area = document.createElement('textarea');
+      area.value = text;
+      area.className = 'unseen';
+      document.body.appendChild(area);
+      area.select();
       let ok = false;
       try {
         ok = document.execCommand('copy');
       } catch (err) {
         // refused: shown to copy by hand
       }
-      text.remove();
+      area.remove();
       if (had)
         had.focus();
-      copied(link, ok);
+      copied(ok);
     };
     if (navigator.clipboard && window.isSecureContext)
-      navigator.clipboard.writeText(link).then(() => copied(link, true), byCommand);
+      navigator.clipboard.writeText(text).then(() => copied(true), byCommand);
     else
       byCommand();
+  }
+  $('copy-link').addEventListener('click', (e) => {
+    if (e.detail)
+      e.currentTarget.blur();
+    if (boardId)
+      copy(boardLink(boardId), e.currentTarget);
+  });
+
+  // While the game-over dialog shows: its result as a line to share.
+  let result = '';
+  Module.pimblyShowResult = function (line) {
+    result = line;
+    $('copy-result').hidden = !line;
+  };
+  $('copy-result').addEventListener('click', (e) => {
+    if (e.detail)
+      e.currentTarget.blur();
+    if (result)
+      copy(result, e.currentTarget);
   });
 
   // #board=ID or ?board=ID: the next "Start" plays that board; #daily: the

@@ -24,7 +24,12 @@
 //
 // The board being played or next is shown under the canvas, with a link
 // that starts it again; the page's address hands a board to the main menu
-// (#board=ID or ?board=ID; #daily is --daily, passed by pre.js).
+// (#board=ID or ?board=ID; #daily is --daily, passed by pre.js). While the
+// game-over dialog shows, "Copy result" copies the result with that link.
+//
+// Gamepads: the browser sends no events for their buttons, so the page
+// reads them every frame while one is connected (and only then); a
+// reading that changes what the pad gives the game (pad.cpp) wakes it.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -32,7 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +49,8 @@
 #include "platform/shared/input.h"
 #include "platform/shared/frame.h"
 #include "platform/shared/mouselayer.h"
+#include "platform/shared/pad.h"
+#include "platform/shared/result.h"
 #include "platform/shared/boards.h"
 #include "platform/shared/view.h"
 #include "platform/platform.h"
@@ -63,7 +72,7 @@ ViewScaler scaler;
 std::vector<uint32_t> pixels;
 
 // Input the page's events queued for the pump to hand to the game.
-enum class In { Key, Move, MoveBy, Button, LetGo };
+enum class In { Key, Move, MoveBy, Button, LetGo, Pad, PadGone };
 
 struct Input {
     In kind;
@@ -72,6 +81,8 @@ struct Input {
 };
 
 std::vector<Input> inputs;
+std::deque<PadState> padReadings;    // In::Pad's readings, in the same order
+std::map<int, PadState> padsQueued;  // each pad as last queued
 
 // ---- The page's side ------------------------------------------------------
 
@@ -160,6 +171,70 @@ EM_JS(int, JsTakeAddressBoard, (char *text, int size), {
     return stringToUTF8(board, text, size);
 });
 
+// The result to share while the game-over dialog shows ("" for none).
+EM_JS(void, JsShowResult, (const char *line), {
+    if (Module.pimblyShowResult)
+        Module.pimblyShowResult(UTF8ToString(line));
+});
+
+// The page's link that starts board `id`, copied into `text` ("" where the
+// page does not know its own address); its length.
+EM_JS(int, JsBoardLink, (const char *id, char *text, int size), {
+    const link = Module.pimblyBoardLink ? Module.pimblyBoardLink(UTF8ToString(id)) : "";
+    return stringToUTF8(link, text, size);
+});
+
+// Reads the gamepads every frame from the first one connected until none
+// is, handing each changed reading to PimblyPad (standard layout: A B X Y,
+// LB RB, LT RT, Back Start, the sticks' buttons, the D-pad; axes: the left
+// stick first).
+EM_JS(void, JsWatchPads, (), {
+    if (!navigator.getGamepads || Module.pimblyPadsWatched)
+        return;
+    Module.pimblyPadsWatched = true;
+    const layout = [ 0, 1, 2, 3, 6, 7, -1, -1, 4, 5, -1, -1, 8, 9, 10, 11 ];  // to pad.h's buttons
+    const seen = new Map();
+    let polling = false;
+    const read = () => {
+        polling = false;
+        const now = new Set();
+        for (const pad of navigator.getGamepads()) {
+            if (!pad || !pad.connected)
+                continue;
+            now.add(pad.index);
+            let buttons = 0;
+            layout.forEach((to, from) => {
+                if (to >= 0 && pad.buttons[from] && pad.buttons[from].pressed)
+                    buttons |= 1 << to;
+            });
+            const value = (i) => (pad.buttons[i] ? pad.buttons[i].value : 0);
+            const state = [ buttons, pad.axes[0] || 0, pad.axes[1] || 0, value(6), value(7) ];
+            const key = state.join();
+            if (seen.get(pad.index) !== key) {
+                seen.set(pad.index, key);
+                Module._PimblyPad(pad.index, ...state);
+            }
+        }
+        for (const index of seen.keys())
+            if (!now.has(index)) {
+                seen.delete(index);
+                Module._PimblyPadGone(index);
+            }
+        if (now.size)
+            start();
+    };
+    const start = () => {
+        if (!polling) {
+            polling = true;
+            requestAnimationFrame(read);
+        }
+    };
+    window.addEventListener('gamepadconnected', start);
+    window.addEventListener('gamepaddisconnected', start);
+    if (Array.from(navigator.getGamepads()).some((p) => p && p.connected))
+        start();
+});
+
 EM_ASYNC_JS(int, JsSaveStorage, (), {
     if (!Module.pimblySave)
         return 0;
@@ -176,6 +251,23 @@ void ShowBoardIfChanged()
         return;
     boardShown = Platform_BoardChanges();
     JsShowBoard(I_BoardId().c_str(), I_BoardLabel().c_str(), I_BoardNote().c_str());
+}
+
+long resultShown = -1;  // Result_Changes() when the page last showed it
+
+void ShowResultIfChanged()
+{
+    if (resultShown == Result_Changes())
+        return;
+    resultShown = Result_Changes();
+    BoardResult result;
+    std::string line;
+    if (Result_Offered(&result)) {
+        char link[2048];
+        JsBoardLink(result.id.c_str(), link, int(sizeof link));
+        line = Result_Line(result, link);
+    }
+    JsShowResult(line.c_str());
 }
 
 // Handed to the main menu as a paste would be: away from it, it is turned
@@ -237,11 +329,15 @@ void Sleep(double ms)
     long due = Input_DueIn();  // a held key or button change
     if (due >= 0 && ms > double(due))
         ms = double(due);
+    long step = Pad_DueIn(Pacer_RealMs());  // a tilted stick moves the pointer on
+    if (step >= 0 && ms > double(step))
+        ms = double(step);
     long hold = PadHoldDueIn();  // a finger held still on the pad
     if (hold >= 0 && ms > double(hold))
         ms = double(hold);
     PresentIfChanged();
     ShowBoardIfChanged();
+    ShowResultIfChanged();
     JsSleep(ms >= double(PACER_UNTIL_INPUT) ? -1 : ms);
     lastYield = emscripten_get_now();
 }
@@ -277,8 +373,14 @@ bool Drain()
         case In::MoveBy: Mouse_MoveBy(in.dx, in.dy); break;
         case In::Button: I_InjectMouseButton(in.a, in.b != 0); break;
         case In::LetGo: Input_LetGo(); break;
+        case In::Pad:
+            Pad_Update(in.a, padReadings.front(), Pacer_RealMs());
+            padReadings.pop_front();
+            break;
+        case In::PadGone: Pad_Remove(in.a); break;
         }
     }
+    any |= Pad_Step(Pacer_RealMs());
     return any;
 }
 
@@ -692,6 +794,7 @@ void SetCallbacks()
     if (callbacksSet)
         return;
     callbacksSet = true;
+    JsWatchPads();
     const char *win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(win, nullptr, EM_TRUE, OnKey);
     emscripten_set_keyup_callback(win, nullptr, EM_TRUE, OnKey);
@@ -734,6 +837,7 @@ void Pump()
     bool happened = Drain();
     Platform_CheckQuit();
     ShowBoardIfChanged();
+    ShowResultIfChanged();
     long now = Now();
     long nap = Pacer_IdleSleep(happened, now);
     if (nap >= 0) {
@@ -770,6 +874,27 @@ void NoIcon(const uint8_t *, int, int) {}
 
 bool Saved() { return JsSaveStorage() != 0; }
 }  // namespace
+
+// A pad's reading, from the page's watch: queued, and the game woken, only
+// when it changes what the pad gives the game.
+extern "C" EMSCRIPTEN_KEEPALIVE void PimblyPad(int index, int buttons, double x, double y, double leftTrigger,
+                                               double rightTrigger)
+{
+    if (!showing)
+        return;
+    PadState pad{uint32_t(buttons), x, y, leftTrigger, rightTrigger};
+    if (!Pad_Differs(padsQueued[index], pad))
+        return;
+    padsQueued[index] = pad;
+    padReadings.push_back(pad);
+    Queue({In::Pad, index, 0, 0, 0, 0});
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void PimblyPadGone(int index)
+{
+    padsQueued.erase(index);
+    Queue({In::PadGone, index, 0, 0, 0, 0});
+}
 
 const Backend WebBackend = {
     Start, SetVideoMode, PresentIfChanged, Now, Pump, Delay, Shutdown, Saved, NoIcon, YieldIfDue, true,

@@ -9,7 +9,8 @@
 //   F11, Alt+Enter  fullscreen on/off
 //   F12          snapshot to pimbly-NNN.png, the first free number
 //   Ctrl+F10     releases the mouse
-//   Ctrl+C       copies the ID of the board the game names
+//   Ctrl+C       copies the ID of the board the game names; on the
+//                game-over dialog, the result as a line to share
 //   Ctrl+V       hands the clipboard's text to the game as a board
 // A click in the window holds the mouse (relative mode; the title says how
 // to release it); losing the focus releases it too. While free, the
@@ -32,6 +33,11 @@
 //
 // The window is high-DPI aware: it draws at the output's real pixel size,
 // and the mouse's window coordinates are turned into those pixels.
+//
+// Gamepads are SDL's game controllers (its own controller database), any
+// number of them plugged in or out at any time; pad.cpp turns them into
+// keys and mouse changes. SDL reads them at each pump, never by itself:
+// padwake.cpp wakes a sleeping pump when one has news.
 #include <SDL.h>
 
 #include <semaphore.h>
@@ -45,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -55,7 +62,10 @@
 #include "platform/shared/frame.h"
 #include "platform/shared/snapshot.h"
 #include "platform/window/window.h"
+#include "platform/window/padwake.h"
 #include "platform/shared/mouselayer.h"
+#include "platform/shared/pad.h"
+#include "platform/shared/result.h"
 #include "platform/shared/boards.h"
 #include "platform/testhooks.h"
 #include "platform/shared/view.h"
@@ -601,9 +611,18 @@ void ShowTitle()
     noteSince = I_BoardNote().empty() ? -1 : Pacer_RealMs();
 }
 
+// On the game-over dialog the result goes, with the command that plays
+// its board; anywhere else the board's ID.
 void CopyBoard()
 {
-    if (I_BoardId().empty()) {
+    BoardResult result;
+    if (Result_Offered(&result)) {
+        std::string line = Result_Line(result, Result_Command(result.id));
+        if (SDL_SetClipboardText(line.c_str()) != 0)
+            std::fprintf(stderr, "pimbly: cannot copy the result: %s\n", SDL_GetError());
+        else
+            std::fprintf(stderr, "pimbly: copied the result: %s\n", line.c_str());
+    } else if (I_BoardId().empty()) {
         std::fprintf(stderr, "pimbly: no board to copy\n");
     } else if (SDL_SetClipboardText(I_BoardId().c_str()) != 0) {
         std::fprintf(stderr, "pimbly: cannot copy board %s: %s\n", I_BoardId().c_str(), SDL_GetError());
@@ -682,6 +701,129 @@ void LetGo()
     Release(false);
     touching = false;
     Input_LetGo();
+}
+
+// ---- Gamepads -----------------------------------------------------------
+
+struct Pad {
+    SDL_GameController *controller;
+    PadState state;  // as its events have left it, in their order
+};
+std::map<SDL_JoystickID, Pad> pads;
+bool padsStarted = false;
+Uint32 padNews = 0;  // the event the watcher wakes the pump with
+
+void PostPadNews()
+{
+    SDL_Event e{};
+    e.type = padNews;
+    SDL_PushEvent(&e);
+}
+
+void StartPads()
+{
+    // SDL would otherwise read the pads itself whenever it pumps or waits:
+    // with one plugged in, its wait for input becomes a 1 ms loop.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    // The kernel's drivers, whose device files stay quiet while a pad
+    // rests; SDL's own HID drivers read reports some pads send hundreds of
+    // times a second.
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return;
+    padsStarted = true;
+    padNews = SDL_RegisterEvents(1);
+    if (padNews != Uint32(-1))
+        PadWake_Start(PostPadNews, "/dev/input");
+}
+
+void StopPads()
+{
+    if (!padsStarted)
+        return;
+    PadWake_Stop();
+    for (auto &[id, pad] : pads) {
+        Pad_Remove(int(id));
+        SDL_GameControllerClose(pad.controller);
+    }
+    pads.clear();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    padsStarted = false;
+}
+
+void OpenPad(int index)
+{
+    SDL_GameController *controller = SDL_GameControllerOpen(index);
+    if (!controller)
+        return;
+    SDL_Joystick *joystick = SDL_GameControllerGetJoystick(controller);
+    SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    if (pads.count(id)) {
+        SDL_GameControllerClose(controller);  // opened already: SDL counts the opens
+        return;
+    }
+    pads[id] = Pad{controller, PadState{}};
+    PadWake_Watch(int(id), SDL_JoystickPath(joystick));
+}
+
+void ClosePad(SDL_JoystickID id)
+{
+    auto it = pads.find(id);
+    if (it == pads.end())
+        return;
+    Pad_Remove(int(id));
+    PadWake_Forget(int(id));
+    SDL_GameControllerClose(it->second.controller);
+    pads.erase(it);
+}
+
+// SDL's buttons as pad.h names them; -1 for one that stands for nothing.
+int PadButtonOf(Uint8 button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PAD_A;
+    case SDL_CONTROLLER_BUTTON_B: return PAD_B;
+    case SDL_CONTROLLER_BUTTON_X: return PAD_X;
+    case SDL_CONTROLLER_BUTTON_Y: return PAD_Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PAD_BACK;
+    case SDL_CONTROLLER_BUTTON_START: return PAD_START;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PAD_LEFTSHOULDER;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PAD_RIGHTSHOULDER;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PAD_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PAD_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PAD_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PAD_RIGHT;
+    default: return -1;
+    }
+}
+
+// One button or axis of a pad changed: the pad as a whole goes to pad.cpp.
+void PadEvent(const SDL_Event &e)
+{
+    SDL_JoystickID id = e.type == SDL_CONTROLLERAXISMOTION ? e.caxis.which : e.cbutton.which;
+    auto it = pads.find(id);
+    if (it == pads.end())
+        return;
+    PadState &s = it->second.state;
+    if (e.type == SDL_CONTROLLERAXISMOTION) {
+        double v = std::clamp(e.caxis.value / 32767.0, -1.0, 1.0);
+        switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: s.x = v; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: s.y = v; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: s.leftTrigger = v; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: s.rightTrigger = v; break;
+        default: return;
+        }
+    } else {
+        int b = PadButtonOf(e.cbutton.button);
+        if (b < 0)
+            return;
+        if (e.type == SDL_CONTROLLERBUTTONDOWN)
+            s.buttons |= PadBit(PadButton(b));
+        else
+            s.buttons &= ~PadBit(PadButton(b));
+    }
+    Pad_Update(int(id), s, Pacer_RealMs());
 }
 
 // Where a finger is, in window coordinates: SDL gives 0..1 across the window.
@@ -804,6 +946,17 @@ void HandleEvent(const SDL_Event &e)
         unseen = covered || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         Frame_Forget();
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+        OpenPad(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        ClosePad(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        PadEvent(e);
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
@@ -850,6 +1003,7 @@ bool ShowsNothing(const char *driver)
 
 void CloseWindow()
 {
+    StopPads();
     if (prescaled)
         SDL_DestroyTexture(prescaled);
     prescaled = nullptr;
@@ -891,6 +1045,7 @@ bool OpenWindow()
         SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
         return false;
     }
+    StartPads();
     fullscreen = ownFullScreen = false;
     sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
     FittedSize();
@@ -1003,12 +1158,15 @@ bool PumpOnce()
         if (now - lastPoll >= POLL_EVERY_MS) {
             lastPoll = now;
             SDL_PumpEvents();
+            if (padsStarted)
+                SDL_GameControllerUpdate();
         }
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             HandleEvent(e);
             happened = true;
         }
+        happened |= Pad_Step(Pacer_RealMs());
         happened |= PresentIfDue();
         if (noteSince >= 0 && Pacer_RealMs() - noteSince >= NOTE_MS)
             I_ClearBoardNote();  // said long enough
@@ -1067,6 +1225,9 @@ void StartQuitWaker()
 // be shown.
 void Nap(long ms)
 {
+    // A tilted stick moves the pointer on while nothing else comes in.
+    if (long step = Pad_DueIn(Pacer_RealMs()); step >= 0)
+        ms = std::min(ms, step);
     if (window && !unseen && Frame_Dirty()) {
         long wait = lastPresent + PRESENT_EVERY_MS - Pacer_RealMs();
         if (wait <= 0) {
@@ -1081,14 +1242,22 @@ void Nap(long ms)
     if (window && CanWait()) {
         if (ms >= PACER_UNTIL_INPUT)
             StartQuitWaker();
+        // The pads' news that woke the pump last may not have been read
+        // yet: what it brought ends the wait at once.
+        if (padsStarted)
+            SDL_GameControllerUpdate();
         // Leaves the event for PumpOnce; -1 waits with no timeout.
         SDL_WaitEventTimeout(nullptr, ms >= PACER_UNTIL_INPUT ? -1 : int(ms));
+        if (padsStarted)
+            SDL_GameControllerUpdate();  // woken by a pad's news, perhaps: its events too
     } else {
         // Nothing can wake a plain sleep: a wait for input naps a tick.
         if (ms >= PACER_UNTIL_INPUT)
             ms = Pacer_UntilNextTick(Pacer_RealMs());
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         SDL_PumpEvents();
+        if (padsStarted)
+            SDL_GameControllerUpdate();
     }
     // Both asked the server just now, and nothing was drawn while asleep:
     // what the game draws on waking is shown by the next nap or check.
