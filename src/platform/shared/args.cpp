@@ -8,10 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-
-#ifndef PIMBLY_VERSION
-#define PIMBLY_VERSION "0"
-#endif
+#include "pimbly_version.h"
 
 namespace {
 const char *const USAGE =
