@@ -91,7 +91,7 @@ install:
 uninstall:
 	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
 	while read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < build/install_manifest.txt
-	rmdir $(foreach d,share/pimbly share/games/pimbly share/doc/pimbly,"$(DESTDIR)$(PREFIX)/$(d)") 2>/dev/null || true
+	rmdir $(foreach d,share/pimbly share/games/pimbly share/doc/pimbly/docs share/doc/pimbly,"$(DESTDIR)$(PREFIX)/$(d)") 2>/dev/null || true
 	rm -f build/install_manifest.txt
 
 bench:

@@ -67,7 +67,7 @@ doc="$root/usr/share/doc/pimbly"
 # Debian's own.
 rm -f "$doc/CHANGELOG.md"
 cp "$here/copyright" "$doc/copyright"
-gzip -9n "$doc/README.md"
+gzip -9n "$doc/README.md" "$doc/docs/"*.md
 gzip -9n "$root/usr/share/man/man6/pimbly.6"
 
 # The Debian changelog, from CHANGELOG.md's released versions: each

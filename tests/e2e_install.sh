@@ -30,7 +30,7 @@ fi
 # ---- What goes where -------------------------------------------------------------
 for f in "$bindir/pimbly" "$datadest/sphere.dat" "$datadest/intro.dat" \
          share/applications/pimbly.desktop share/metainfo/io.github.pimbly.pimbly.metainfo.xml \
-         share/man/man6/pimbly.6 share/doc/pimbly/LICENSE \
+         share/man/man6/pimbly.6 share/doc/pimbly/LICENSE share/doc/pimbly/docs/files.md \
          share/icons/hicolor/16x16/apps/pimbly.png share/icons/hicolor/32x32/apps/pimbly.png \
          share/icons/hicolor/48x48/apps/pimbly.png share/icons/hicolor/64x64/apps/pimbly.png \
          share/icons/hicolor/128x128/apps/pimbly.png share/icons/hicolor/256x256/apps/pimbly.png; do
