@@ -85,9 +85,11 @@ tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary
   code=$?
   cat "$ctest_out" >>"$log"
   line=$(grep -E '^[0-9]+% tests passed' "$ctest_out" | tail -1)
-  skipped=$(grep -c -E '\(Skipped\)$' "$ctest_out")
+  # CTest lists the tests that did not run, each "(Skipped)" or "(Failed)".
+  skipped=$(grep -c -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$ctest_out")
+  [ "$skipped" -gt 0 ] && line="$line, $skipped skipped"
   if [ $code -eq 0 ]; then
-    finish "passed: ${line:-no tests}${skipped:+, $skipped skipped}"
+    finish "passed: ${line:-no tests}"
   else
     finish "FAILED: ${line:-ctest did not finish}; see build-logs/$group.log"
     sed -n '/^The following tests FAILED:/,$p' "$ctest_out" | sed "s/^/$group: /"
