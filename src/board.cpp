@@ -115,12 +115,12 @@ void RestoreGame()
 
 // ---- Settings: game.dat -------------------------------------------------
 
-namespace {
-
 bool IsBlank(int ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
+
+namespace {
 
 // Far beyond any settings file: a bigger one is not ours.
 constexpr std::size_t MAXSETTINGSBYTES = 4 << 20;
@@ -216,6 +216,12 @@ void ReadGameSettings(const char *path)
         boardsize = 5;
     if (boardsize < 3)
         boardsize = 3;
+    ClampSteps();
+}
+
+// Compared unsigned, as the counters are: high first, then low.
+void ClampSteps()
+{
     if (steps > uint16_t(maxsteps[boardsize]))
         steps = uint16_t(maxsteps[boardsize]);
     if (steps < uint16_t(minsteps[boardsize]))
@@ -277,6 +283,14 @@ uint16_t NullPatternRow(unsigned n, unsigned c, unsigned r)
     return singlesolutions[r];
 }
 
+// The null patterns of size n into `solutions`, where GetMinSteps reads them.
+void LoadNullPatterns(unsigned n)
+{
+    for (unsigned c = 0; c < boards[n]; ++c)
+        for (unsigned r = 0; r < n; ++r)
+            solutions[c][r] = NullPatternRow(n, c, r);
+}
+
 }  // namespace
 
 // Needs boardsize 3..5 and steps within that size's minsteps..maxsteps.
@@ -292,9 +306,7 @@ void NewGame()
     int boardsteps;
     int done;
 
-    for (unsigned c = 0; c < N; ++c)
-        for (unsigned r = 0; r < n; ++r)
-            solutions[c][r] = NullPatternRow(n, c, r);
+    LoadNullPatterns(n);
 
     for (;;) {
         for (int r = 0; r < 5; ++r)
@@ -424,8 +436,8 @@ void RedrawAfterMove(int x0, int y0)
     DrawBoard();
     SetVideoPage(0);
     ShowBuffer();
-    Mouse(4, x0, y0);
-    Mouse(1);
+    Mouse(MOUSE_SETPOS, x0, y0);
+    Mouse(MOUSE_SHOW);
 }
 
 // One move of the shortest solution as a player would make it: glide from
@@ -448,8 +460,8 @@ int PlayMove(ButtonList stopmenu, int *x0, int *y0)
         long now = I_Clock();
         if (now != t) {
             t = now;
-            Mouse(4, GlidePoint(*x0, x1, k), GlidePoint(*y0, y1, k));
-            Mouse(1001);
+            Mouse(MOUSE_SETPOS, GlidePoint(*x0, x1, k), GlidePoint(*y0, y1, k));
+            Mouse(MOUSE_REFRESH);
             ++k;
         }
         I_IdleUntil(t + 1);  // the next step, a tick on
@@ -458,8 +470,8 @@ int PlayMove(ButtonList stopmenu, int *x0, int *y0)
     *x0 = x1;
     *y0 = y1;
     PushFace(c, r);
-    Mouse(4, x1, y1);
-    Mouse(1);
+    Mouse(MOUSE_SETPOS, x1, y1);
+    Mouse(MOUSE_SHOW);
 
     t = I_Clock();
     while (I_Clock() - t < PressedPause) {
@@ -477,14 +489,14 @@ int PlayMove(ButtonList stopmenu, int *x0, int *y0)
 
 int Solve(ButtonList solvemenu)
 {
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     SetVideoPage(0);
-    Mouse(2);
-    Mouse(7, 0, 200);
+    Mouse(MOUSE_HIDE);
+    Mouse(MOUSE_XRANGE, 0, 200);
 
     int x0 = 100, y0 = 100;
-    Mouse(4, x0, y0);
-    Mouse(1);
+    Mouse(MOUSE_SETPOS, x0, y0);
+    Mouse(MOUSE_SHOW);
 
     while (GetMinSteps() != 0)
         if (int choice = PlayMove(solvemenu, &x0, &y0))
@@ -494,13 +506,13 @@ int Solve(ButtonList solvemenu)
 
 void Hint()
 {
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     SetVideoPage(0);
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
 
     int x0 = 100, y0 = 100, buttons;
-    Mouse(3, &x0, &y0, &buttons);
-    Mouse(1);
+    Mouse(MOUSE_GETPOS, &x0, &y0, &buttons);
+    Mouse(MOUSE_SHOW);
     if (GetMinSteps() == 0)
         return;
     // No buttons stop a hint: nothing is read while it plays.
@@ -516,11 +528,6 @@ SharedBoard nextboard;
 bool havenextboard = false;
 std::string nextid, nextlabel;
 
-bool IsBlankChar(char ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
 int HexValue(char ch)
 {
     if (ch >= '0' && ch <= '9')
@@ -530,13 +537,6 @@ int HexValue(char ch)
     if (ch >= 'A' && ch <= 'F')
         return ch - 'A' + 10;
     return -1;
-}
-
-void LoadNullPatterns(unsigned n)
-{
-    for (unsigned c = 0; c < boards[n]; ++c)
-        for (unsigned r = 0; r < n; ++r)
-            solutions[c][r] = NullPatternRow(n, c, r);
 }
 
 // Clicks that make `rows` from the all-out board. Every solution follows
@@ -599,14 +599,6 @@ void PlaySharedBoard(const SharedBoard &shared)
     }
 }
 
-void ClampStepsToSize()
-{
-    if (steps > uint16_t(maxsteps[boardsize]))
-        steps = uint16_t(maxsteps[boardsize]);
-    if (steps < uint16_t(minsteps[boardsize]))
-        steps = uint16_t(minsteps[boardsize]);
-}
-
 std::string PlayedBoardId() { return GetBoardId(boardsize, startboard); }
 
 // The main menu names the board its "Start" will play, if any.
@@ -634,12 +626,7 @@ std::string GetBoardId(unsigned size, const uint16_t rows[5])
 
 bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why)
 {
-    std::size_t from = 0, to = text.size();
-    while (from < to && IsBlankChar(text[from]))
-        ++from;
-    while (to > from && IsBlankChar(text[to - 1]))
-        --to;
-    const std::string id = text.substr(from, to - from);
+    const std::string id = I_BoardInText(text);
     auto refuse = [why](const std::string &reason) {
         *why = reason;
         return false;
@@ -764,7 +751,7 @@ void StartBoard()
 
 void NewBoard()
 {
-    ClampStepsToSize();
+    ClampSteps();
     NewGame();
     I_SetBoard(PlayedBoardId(), "board " + PlayedBoardId());
 }

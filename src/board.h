@@ -19,9 +19,6 @@ extern uint16_t saveboard[5], savestartboard[5], saveclicked[5], savestartclicke
 extern uint16_t savesolutions[256][14];
 extern uint16_t saveboardsize, savesteps;
 
-// The "Puzzle Steps" that may be chosen for each board size (index = size).
-extern const int16_t minsteps[16], maxsteps[16];
-
 // The null patterns of the current size and the last shortest solution.
 extern uint16_t solutions[256][14];
 extern uint16_t solution[5];
@@ -33,6 +30,8 @@ int CheckGameOver();
 void SaveGame();
 void RestoreGame();
 void InitBoard();
+// Brings `steps` into the range of `boardsize` (minsteps..maxsteps, solutions.h).
+void ClampSteps();
 void ReadGameSettings(const char *path);  // the game.dat part of InitBoard
 
 // Reads up to two decimal integers from a settings file the way "%d %d"
@@ -41,6 +40,8 @@ void ReadGameSettings(const char *path);  // the game.dat part of InitBoard
 // (0, 1 or 2), -1 when the file holds nothing but white space, -2 when it
 // cannot be opened or read (missing, a directory, ...).
 int ScanTwoNumbers(const char *path, int *first, int *second);
+// White space as "%d" skips it, in the settings and the data files alike.
+bool IsBlank(int ch);
 
 void DrawBoard();
 void PushFace(int x, int y);
@@ -67,9 +68,10 @@ struct SharedBoard {
 
 // The ID of a board of `size` whose rows are `rows`.
 std::string GetBoardId(unsigned size, const uint16_t rows[5]);
-// Reads an ID (either case, blanks around it allowed). False, and why in
-// words, for text that is no ID, a size other than 3 to 5, faces beyond
-// the board, a board no clicks can make (mistyped) or one already solved.
+// Reads the ID I_BoardInText finds in `text` (either case; blanks around
+// it, or a link ending in it, allowed). False, and why in words, for text
+// that is no ID, a size other than 3 to 5, faces beyond the board, a board
+// no clicks can make (mistyped) or one already solved.
 bool ReadBoardId(const std::string &text, SharedBoard *shared, std::string *why);
 // The board of the day for the current size and steps: the board the
 // generator gives when seeded with the date, YYYYMMDD as a number. Leaves

@@ -847,8 +847,6 @@ Image IntroData = nullptr;
 namespace {
 // Far beyond any map or picture we ship: a bigger file is not ours.
 constexpr std::size_t MAXDATABYTES = 4 << 20;
-
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f'; }
 }  // namespace
 
 DataRead ReadDataText(const char *name, std::string *text)
@@ -877,7 +875,7 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
 {
     const char *p = text;
     for (int k = 0; k < count; ++k) {
-        while (IsSpace(*p))
+        while (IsBlank(*p))
             ++p;
         if (*p < '0' || *p > '9')
             return k;
@@ -887,7 +885,7 @@ int ParseBytes(const char *text, unsigned char *bytes, int count)
             if (value > 255)
                 return k;
         }
-        if (*p && !IsSpace(*p))
+        if (*p && !IsBlank(*p))
             return k;
         bytes[k] = static_cast<unsigned char>(value);
     }
@@ -920,11 +918,11 @@ void ReportRefused(const char *name, const char *text, int read, int count)
     const char *p = text;
     int line = 1;
     for (int k = 0;; ++k) {
-        while (IsSpace(*p))
+        while (IsBlank(*p))
             line += *p++ == '\n';
         if (k == read || !*p)
             break;
-        while (*p && !IsSpace(*p))
+        while (*p && !IsBlank(*p))
             ++p;
     }
     std::string path = I_FindDataFile(name);
@@ -934,7 +932,7 @@ void ReportRefused(const char *name, const char *text, int read, int count)
         return;
     }
     int length = 0;
-    while (p[length] && !IsSpace(p[length]) && length < 20)
+    while (p[length] && !IsBlank(p[length]) && length < 20)
         ++length;
     std::fprintf(stderr, "pimbly: %s refused: value %d (line %d) is \"%.*s\", not a number 0 to 255\n",
                  path.c_str(), read + 1, line, length, p);

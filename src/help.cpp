@@ -34,7 +34,7 @@ int WaitForButton(ButtonList list)
 {
     int choice;
     while ((choice = CheckButtonInput(list)) == 0)
-        Mouse(1001);
+        Mouse(MOUSE_REFRESH);
     return choice;
 }
 
@@ -145,7 +145,7 @@ void FinishTopicPage(int x, int y, const std::array<const char *, N> &body)
     SetTextSize(5);
     SlowLines(x, y, body);
     DrawButtons(donehelpmenu);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     WaitForButton(donehelpmenu);
 }
 
@@ -179,7 +179,7 @@ void DrawHelpMenu()
         y += HelpLineGap;
     }
     DrawButtons(helpmenu);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     ShowBuffer();
 }
 
@@ -191,7 +191,7 @@ void Help()
     steps = 10;
     NewGame();
 
-    Mouse(1000);
+    Mouse(MOUSE_WHOLESCREEN);
     DrawHelpMenu();
     SetVideoPage(0);
 
@@ -206,9 +206,9 @@ void Help()
         case 5:
             NewGame();
             HelpDemo();
-            Mouse(1000);
+            Mouse(MOUSE_WHOLESCREEN);
             break;
-        case 0: Mouse(1001); break;
+        case 0: Mouse(MOUSE_REFRESH); break;
         default: break;
         }
         if (choice >= 1 && choice <= 5)
@@ -319,8 +319,8 @@ int DemoClick(const DemoStep &step)
     const int cy = step.facey * 40 + 20;
 
     DrawDemoMenu();
-    Mouse(4, step.startx, step.starty);
-    Mouse(1);
+    Mouse(MOUSE_SETPOS, step.startx, step.starty);
+    Mouse(MOUSE_SHOW);
 
     SetColor(0, 0);
     int y = 40;
@@ -341,8 +341,8 @@ int DemoClick(const DemoStep &step)
             long now = I_Clock();
             if (now != last) {
                 last = now;
-                Mouse(4, step.startx + step.stepx * c, step.starty + step.stepy * c);
-                Mouse(1001);
+                Mouse(MOUSE_SETPOS, step.startx + step.stepx * c, step.starty + step.stepy * c);
+                Mouse(MOUSE_REFRESH);
                 ++c;
             }
             I_IdleUntil(last + 1);  // the next step, a tick on
@@ -350,8 +350,8 @@ int DemoClick(const DemoStep &step)
     }
 
     PushFace(step.facex, step.facey);
-    Mouse(4, cx, cy);
-    Mouse(1);
+    Mouse(MOUSE_SETPOS, cx, cy);
+    Mouse(MOUSE_SHOW);
 
     long start = I_Clock();
     do {
@@ -366,8 +366,8 @@ int DemoClick(const DemoStep &step)
     DrawBoard();
     SetVideoPage(0);
     ShowBuffer();
-    Mouse(4, cx, cy);
-    Mouse(1);
+    Mouse(MOUSE_SETPOS, cx, cy);
+    Mouse(MOUSE_SHOW);
 
     SetColor(0, 0);
     SlowLines(215, 70, step.explanation);
@@ -412,7 +412,7 @@ int DemoSolution()
     SlowLines(215, 70, std::array<const char *, 5>{"Watch as I show", "the solution, or",
                                                    "press 'D' now.", "This is the last",
                                                    "step in the demo."});
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     if (int choice = Solve(demomenu))
         return choice;
     SetColor(0, 100);
@@ -422,7 +422,7 @@ int DemoSolution()
 
 void HelpDemo()
 {
-    Mouse(7, 0, 200);
+    Mouse(MOUSE_XRANGE, 0, 200);
 
     int (*const clicksteps[])() = {DemoCorner, DemoEdge, DemoMiddle, DemoClickTwice};
     for (auto step : clicksteps) {
@@ -441,5 +441,5 @@ void HelpDemo()
             return;
     } while (choice == 8);
 
-    Mouse(1000);
+    Mouse(MOUSE_WHOLESCREEN);
 }

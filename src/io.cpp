@@ -92,15 +92,15 @@ void Bevel(const button *b, bool push)
 void PushFeedback(const button *b, bool push)
 {
     int page = GetVideoPage();
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     SetVideoPage(0);
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     Bevel(b, push);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     SetVideoPage(page);
     if (page == 1) {
         Bevel(b, push);
-        Mouse(1);
+        Mouse(MOUSE_SHOW);
     }
 }
 }  // namespace
@@ -113,13 +113,13 @@ int CheckButtonInput(ButtonList buttonlist)
     // The button that is down: still held, or chosen, or popped up.
     for (button *b = buttonlist; b; b = b->next) {
         if (b->pushed == 2) {
-            Mouse(3, &x, &y, &buttons);
+            Mouse(MOUSE_GETPOS, &x, &y, &buttons);
             if (Inside(b, x, y) && (buttons & 1))
                 return 0;
             PushFeedback(b, false);
             b->pushed = 0;
             int releases = 0;  // in: the left button; out: how many releases
-            Mouse(6, &x, &y, &releases);
+            Mouse(MOUSE_RELEASES, &x, &y, &releases);
             if (releases > 0 && Inside(b, x, y))
                 return b->index;
         } else if (b->pushed == 1) {
@@ -142,7 +142,7 @@ int CheckButtonInput(ButtonList buttonlist)
             PushFeedback(b, true);
             return 0;
         }
-        Mouse(3, &x, &y, &buttons);
+        Mouse(MOUSE_GETPOS, &x, &y, &buttons);
         if (Inside(b, x, y) && (buttons & 1)) {
             b->pushed = 2;
             PushFeedback(b, true);
@@ -179,7 +179,7 @@ void CheckGameKeys(bool fresh)
         if (!pressed)
             continue;
         int x = 0, y = 0, buttons = 0;
-        Mouse(3, &x, &y, &buttons);
+        Mouse(MOUSE_GETPOS, &x, &y, &buttons);
         int w = piecewidths[boardsize], n = int(boardsize);
         int column = x / w, row = y / w;
         // On the board: one face on, stopping at the edge; off it: the nearest face.
@@ -189,7 +189,7 @@ void CheckGameKeys(bool fresh)
         }
         column = column < 0 ? 0 : column >= n ? n - 1 : column;
         row = row < 0 ? 0 : row >= n ? n - 1 : row;
-        Mouse(4, column * w + w / 2, row * w + w / 2);
+        Mouse(MOUSE_SETPOS, column * w + w / 2, row * w + w / 2);
     }
 }
 
@@ -200,7 +200,7 @@ void ResetGameKeys(int *lastx, int *lasty)
     if (!held)
         return;
     int x = 0, y = 0, buttons = 0;
-    Mouse(3, &x, &y, &buttons);
+    Mouse(MOUSE_GETPOS, &x, &y, &buttons);
     if (!(buttons & 1))
         *lastx = *lasty = -1;
 }
@@ -209,10 +209,10 @@ int CheckGameInput(int *lastx, int *lasty)
 {
     int result = 0;
     int x = 0, y = 0, buttons = 0;  // stay so when no mouse answers
-    Mouse(3, &x, &y, &buttons);
+    Mouse(MOUSE_GETPOS, &x, &y, &buttons);
     if (facekey)
         buttons |= 1;  // Space or Enter presses a face as the left button does
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     int w = piecewidths[boardsize];
     int column = x / w;
     int row = y / w;
@@ -238,7 +238,7 @@ int CheckGameInput(int *lastx, int *lasty)
     } else if (pressed) {
         result = 1;
     }
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     ShowBuffer();
     return result;
 }
@@ -396,9 +396,9 @@ void Edit(Editor kind, int x, int y, ScanString text, int maxlength, uint32_t mi
     int page = GetVideoPage();
     Image panel = kind == Editor::MainNumber ? AllocImageSpace(120, 200) : nullptr;
     bool number = kind == Editor::Number || kind == Editor::MainNumber;
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     SetVideoPage(0);
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     if (number) {
         VPixelColor = f.background;
         Bar(x, y, x + 3 * VTextSize, y + VTextSize - 1);
@@ -430,7 +430,7 @@ void Edit(Editor kind, int x, int y, ScanString text, int maxlength, uint32_t mi
     VPixelColor = f.foreground;
     if (page == 1)
         PutScanText(x, y, f.text);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     FreeImage(panel);
 }
 

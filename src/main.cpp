@@ -76,7 +76,7 @@ int CheckStartBoard(const PlatformOptions &options)
 {
     std::string why, today;
     SharedBoard shared;
-    if (!options.board.empty() && !ReadBoardId(I_BoardInText(options.board), &shared, &why)) {
+    if (!options.board.empty() && !ReadBoardId(options.board, &shared, &why)) {
         std::fprintf(stderr, "pimbly: board ID '%s': %s\n", options.board.c_str(), why.c_str());
         return 2;
     }

@@ -1,10 +1,7 @@
 // menu.cpp — the main menu, the game screen, its two dialogs and saving the settings.
 #include "menu.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "board.h"
@@ -13,6 +10,7 @@
 #include "keyboard.h"
 #include "mouse.h"
 #include "platform/platform.h"
+#include "solutions.h"
 
 ButtonList mainmenu = nullptr, gamemenu = nullptr, gameovermenu = nullptr, suredonemenu = nullptr;
 uint16_t movessofar = 0, retries = 0;
@@ -71,16 +69,8 @@ void DrawCredits()
 
 void ConfinePointerToPanel()
 {
-    Mouse(7, 204, 315);
-    Mouse(8, 4, 195);
-}
-
-void ClampSteps()
-{
-    if (steps > uint16_t(maxsteps[boardsize]))
-        steps = uint16_t(maxsteps[boardsize]);
-    if (steps < uint16_t(minsteps[boardsize]))
-        steps = uint16_t(minsteps[boardsize]);
+    Mouse(MOUSE_XRANGE, 204, 315);
+    Mouse(MOUSE_YRANGE, 4, 195);
 }
 
 // The counters go up to 65000, past what a 16-bit signed number shows.
@@ -92,7 +82,7 @@ int MainMenuOption(int option)
 {
     switch (option) {
     case 1:
-        Mouse(1000);
+        Mouse(MOUSE_WHOLESCREEN);
         return 1;
     case 2:
         Help();
@@ -150,7 +140,7 @@ int MainMenuOption(int option)
         Save();
         break;
     case 16:
-        Mouse(1000);
+        Mouse(MOUSE_WHOLESCREEN);
         return 0;
     }
     return -1;
@@ -177,7 +167,7 @@ int GameOption(int option)
     case 3:
         if (movessofar != 0 && SureDone() == 2)
             break;
-        Mouse(2);
+        Mouse(MOUSE_HIDE);
         return 1;
     case 4:
         Help();
@@ -187,7 +177,7 @@ int GameOption(int option)
         break;
     case 6: {
         int chosen = Solve(gamemenu);
-        Mouse(1000);  // the playback kept the pointer on the board
+        Mouse(MOUSE_WHOLESCREEN);  // the playback kept the pointer on the board
         // A button chosen during the playback stopped it; carry that one out.
         if (chosen)
             return GameOption(chosen);
@@ -231,17 +221,18 @@ int WaitForChoice(ButtonList list)
         int choice = CheckButtonInput(list);
         if (choice)
             return choice;
-        Mouse(1001);
+        Mouse(MOUSE_REFRESH);
     }
 }
 
 // Writes "first second\n" as the whole of the settings file `name`,
 // crash-safely: a full disk or a crash leaves the old settings whole.
-int WriteSettingsFile(const char *name, int first, int second)
+// 0, and why, when it could not.
+int WriteSettingsFile(const char *name, int first, int second, std::string *why)
 {
     char line[32];
     std::snprintf(line, sizeof line, "%d %d\n", first, second);
-    return I_ReplaceFile(name, line) ? 1 : 0;
+    return I_ReplaceFile(name, line, why) ? 1 : 0;
 }
 
 const char *const RATINGLINES[5][5] = {
@@ -314,7 +305,7 @@ int MainMenu()
     if (TakeBoardRequest())
         MakeSmiles();
     ConfinePointerToPanel();
-    Mouse(4, 260, 100);
+    Mouse(MOUSE_SETPOS, 260, 100);
     DrawMainMenu();
     for (;;) {
         // A board pasted meanwhile: its size and steps, shown at once.
@@ -335,7 +326,7 @@ int MainMenu()
         SetBackgroundColor(0, 0);
         int option = CheckButtonInput(mainmenu);
         if (option == 0) {
-            Mouse(1001);
+            Mouse(MOUSE_REFRESH);
             continue;
         }
         int result = MainMenuOption(option);
@@ -349,11 +340,11 @@ int MainMenu()
         // Read before confining: the driver pulls a pointer left over the
         // board to the panel's edge, and it belongs in the middle.
         int x, y, buttons;
-        Mouse(3, &x, &y, &buttons);
+        Mouse(MOUSE_GETPOS, &x, &y, &buttons);
         ConfinePointerToPanel();
         if (x < 204)
-            Mouse(4, 260, 100);
-        Mouse(26, mousexspeed, mouseyspeed, 100);
+            Mouse(MOUSE_SETPOS, 260, 100);
+        Mouse(MOUSE_SETSPEED, mousexspeed, mouseyspeed, MOUSE_THRESHOLD);
         DrawMainMenu();
     }
 }
@@ -383,7 +374,7 @@ void DrawMainMenu()
     PutInt(223, 143, int16_t(steps));
 
     DrawButtons(mainmenu);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     ShowBuffer();
 }
 
@@ -415,7 +406,7 @@ void Game()
     StartBoard();
     movessofar = 0;
     retries = 0;
-    Mouse(4, 100, 100);
+    Mouse(MOUSE_SETPOS, 100, 100);
     DrawGameMenu();
     ResetGameKeys(&lastx, &lasty);
     for (;;) {
@@ -447,14 +438,14 @@ void Game()
         }
         int option = CheckButtonInput(gamemenu);
         if (option == 0) {
-            Mouse(1001);
+            Mouse(MOUSE_REFRESH);
             continue;
         }
         if (GameOption(option))
             return;
         ResetGameKeys(&lastx, &lasty);  // a key left held by the option is no press here
         // Every press, even one that changed nothing, hands the speeds over again.
-        Mouse(26, mousexspeed, mouseyspeed, 100);
+        Mouse(MOUSE_SETSPEED, mousexspeed, mouseyspeed, MOUSE_THRESHOLD);
         DrawGameMenu();
     }
 }
@@ -486,7 +477,7 @@ void DrawGameMenu()
     PutText(205, 172, "Retries");
     PutCount(270, 172, retries);
 
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     ShowBuffer();
 }
 
@@ -514,7 +505,7 @@ void CreateGameOverButtonList()
 int SureDone()
 {
     SetVideoPage(0);
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     FadeScreen();
     DrawButton(55, 70, 265, 120, "", -1);
     PushButton(57, 72, 263, 118);
@@ -524,7 +515,7 @@ int SureDone()
     PutText(72, 90, "give up on this board?");
     SetTextSize(5);
     DrawButtons(suredonemenu);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     return WaitForChoice(suredonemenu);
 }
 
@@ -545,7 +536,7 @@ int GameRating(unsigned moves, unsigned puzzlesteps, unsigned retried)
 int GameOver()
 {
     SetVideoPage(0);
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     FadeScreen();
     DrawButton(10, 50, 310, 170, "", -1);
     PushButton(12, 52, 308, 168);
@@ -569,7 +560,7 @@ int GameOver()
 
     SetTextSize(5);
     DrawButtons(gameovermenu);
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
     return WaitForChoice(gameovermenu);
 }
 
@@ -579,43 +570,25 @@ namespace {
 // What the last failed save stopped at: "path: reason", for stderr.
 std::string saveFailure;
 
-// `why`, else the system's reason (errno) when it gave one, else what the path is.
-int SaveFailed(const std::string &path, const char *reason = nullptr)
+int SaveFailed(const std::string &path, const std::string &why)
 {
-    int error = errno;
-    std::string why;
-    std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (reason)
-        why = reason;
-    else if (error)
-        why = std::strerror(error);
-    else if (ec)
-        why = ec.message();
-    else if (std::filesystem::is_directory(status))
-        why = std::strerror(EISDIR);
-    else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        why = "not a plain file";
-    else
-        why = "cannot be written";
     saveFailure = path + ": " + why;
     return 0;
 }
 
 int WriteOne(const char *name, int first, int second)
 {
-    std::string path = I_SettingsPath(name);
-    errno = 0;
-    return WriteSettingsFile(path.c_str(), first, second) ? 1 : SaveFailed(path);
+    std::string path = I_SettingsPath(name), why;
+    return WriteSettingsFile(path.c_str(), first, second, &why) ? 1 : SaveFailed(path, why);
 }
 }  // namespace
 
 int WriteSettings()
 {
     saveFailure.clear();
-    errno = 0;
-    if (!I_MakeSettingsDir())
-        return SaveFailed(I_SettingsDir());
+    std::string why;
+    if (!I_MakeSettingsDir(&why))
+        return SaveFailed(I_SettingsDir(), why);
     int ok = WriteOne("mouse.dat", mousexspeed, mouseyspeed);
     if (ok)
         ok = WriteOne("game.dat", boardsize, steps);
@@ -629,7 +602,7 @@ int WriteSettings()
 void Save()
 {
     SetVideoPage(0);
-    Mouse(2);
+    Mouse(MOUSE_HIDE);
     DrawButton(100, 85, 220, 115, "", -1);
     PushButton(102, 87, 218, 113);
     SetTextSize(5);
@@ -637,7 +610,7 @@ void Save()
     PutText(105, 90, "Saving Settings To Disk.");
     PutText(105, 97, "If an error message ");
     PutText(105, 104, "displays, choose fail.");
-    Mouse(1);
+    Mouse(MOUSE_SHOW);
 
     // Let go of the keyboard while the files are written, as a disk prompt needs it.
     KillKeyboard();
@@ -646,7 +619,7 @@ void Save()
 
     if (!ok) {
         std::fprintf(stderr, "pimbly: cannot save %s\n", saveFailure.c_str());
-        Mouse(2);
+        Mouse(MOUSE_HIDE);
         DrawButton(75, 61, 245, 139, "", -1);
         PushButton(77, 63, 243, 137);
         SetTextSize(5);

@@ -38,7 +38,7 @@ void ReadMouseSettings()
 int RefreshPointer()
 {
     int x, y, buttons;
-    Mouse(3, &x, &y, &buttons);
+    Mouse(MOUSE_GETPOS, &x, &y, &buttons);
     if (x == lastshowx && y == lastshowy)
         return 1;
     HideMouse();
@@ -53,7 +53,7 @@ int InitMouse(int *buttons)
 {
     mousexspeed = mouseyspeed = 50;
     usemouse = 1;
-    if (Mouse(0, buttons) == 0) {
+    if (Mouse(MOUSE_RESET, buttons) == 0) {
         usemouse = 0;
         std::printf("No mouse found.\n.");
         std::fflush(stdout);
@@ -63,9 +63,9 @@ int InitMouse(int *buttons)
     FreeImage(Screen);  // a second start-up must not leak the first block
     Screen = AllocImageSpace(16, 16);
     GetImage(0, 0, 15, 15, Screen);
-    Mouse(26, mousexspeed, mouseyspeed, 100);
-    Mouse(1000);
-    Mouse(4, 160, 100);
+    Mouse(MOUSE_SETSPEED, mousexspeed, mouseyspeed, MOUSE_THRESHOLD);
+    Mouse(MOUSE_WHOLESCREEN);
+    Mouse(MOUSE_SETPOS, 160, 100);
     return 1;
 }
 
@@ -80,7 +80,7 @@ void ShowMouse()
     if (!Screen)
         return;
     int buttons;
-    Mouse(3, &lastshowx, &lastshowy, &buttons);
+    Mouse(MOUSE_GETPOS, &lastshowx, &lastshowy, &buttons);
     GetImage(lastshowx - HOTSPOTX, lastshowy, lastshowx + 10, lastshowy + 15, Screen);
     SetColor(3, 0);
     PlotPattern(mask);
@@ -103,19 +103,19 @@ int Mouse(int function)
     if (!usemouse)
         return 0;
     switch (function) {
-    case 0:
+    case MOUSE_RESET:
         return I_MouseReset(nullptr);
-    case 1:
+    case MOUSE_SHOW:
         ShowMouse();
         return 1;
-    case 2:
+    case MOUSE_HIDE:
         HideMouse();
         return 1;
-    case 1000:
-        Mouse(7, 0, 318);
-        Mouse(8, 0, 198);
+    case MOUSE_WHOLESCREEN:
+        Mouse(MOUSE_XRANGE, 0, 318);
+        Mouse(MOUSE_YRANGE, 0, 198);
         return 1;
-    case 1001:
+    case MOUSE_REFRESH:
         return RefreshPointer();
     default:
         return 0;
@@ -126,7 +126,7 @@ int Mouse(int function, int *a)
 {
     if (!usemouse)
         return 0;
-    if (function == 0)
+    if (function == MOUSE_RESET)
         return I_MouseReset(a);
     return 0;
 }
@@ -136,13 +136,13 @@ int Mouse(int function, int a, int b)
     if (!usemouse)
         return 0;
     switch (function) {
-    case 4:
+    case MOUSE_SETPOS:
         I_MouseSetPos(a, b);
         return function;
-    case 7:
+    case MOUSE_XRANGE:
         I_MouseSetXRange(a, b);
         return function;
-    case 8:
+    case MOUSE_YRANGE:
         I_MouseSetYRange(a, b);
         return function;
     default:
@@ -154,7 +154,7 @@ int Mouse(int function, int *a, int *b)
 {
     if (!usemouse)
         return 0;
-    if (function != 27)
+    if (function != MOUSE_GETSPEED)
         return 0;
     int threshold;
     I_MouseGetSpeed(a, b, &threshold);
@@ -168,18 +168,19 @@ int Mouse(int function, int *a, int *b, int *c)
     if (!usemouse)
         return 0;
     switch (function) {
-    case 3:
+    case MOUSE_GETPOS:
         I_MouseGetPos(a, b, c);
         return function;
-    case 5:
-    case 6: {
+    case MOUSE_PRESSES:
+    case MOUSE_RELEASES: {
         // The third int names the button going in and holds the count coming out.
         int count;
-        int state = function == 5 ? I_MousePresses(*c, &count, a, b) : I_MouseReleases(*c, &count, a, b);
+        int state = function == MOUSE_PRESSES ? I_MousePresses(*c, &count, a, b)
+                                              : I_MouseReleases(*c, &count, a, b);
         *c = count;
         return state;
     }
-    case 11:
+    case MOUSE_MOTION:
         I_MouseMotion(a, b);
         *c = 0;  // the driver leaves BX as it came in
         return function;
@@ -192,7 +193,7 @@ int Mouse(int function, int a, int b, int c)
 {
     if (!usemouse)
         return 0;
-    if (function != 26)
+    if (function != MOUSE_SETSPEED)
         return 0;
     I_MouseSetSpeed(a, b, c);
     mousexspeed = a;

@@ -1,11 +1,13 @@
 # seam.cmake — the seam between the game and the platform, checked: cmake -DSOURCE_DIR=DIR -P seam.cmake
 #
-# A game module (src/*.cpp, src/*.h, as cmake/sources.cmake lists them) includes the C++ standard library, the
-# game's own headers and platform/platform.h, nothing else: SDL, Emscripten,
-# POSIX and every other library are the platform's. A platform file
-# (under src/platform/) includes no game header: the platform reaches the game
-# only through the hooks platform.h declares (the key byte handler, the
-# shutdown handler). Each offence is printed as FILE:LINE: what is wrong.
+# A game module (src/*.cpp, src/*.h, as cmake/sources.cmake lists them)
+# includes the C++ standard library (not <filesystem>: the file system is
+# the platform's), the game's own headers and platform/platform.h, nothing
+# else: SDL, Emscripten, POSIX and every other library are the platform's.
+# A platform file (under src/platform/) includes no game header: the
+# platform reaches the game only through the hooks platform.h declares (the
+# key byte handler, the shutdown handler). Each offence is printed as
+# FILE:LINE: what is wrong.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -P seam.cmake")
@@ -15,7 +17,7 @@ set(STANDARD_HEADERS
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
   chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
   coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar
-  cwctype deque exception execution filesystem format forward_list fstream functional future
+  cwctype deque exception execution format forward_list fstream functional future
   initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map
   memory memory_resource mutex new numbers numeric optional ostream queue random ranges ratio
   regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
@@ -74,7 +76,7 @@ foreach(file IN LISTS game_files)
   foreach(line header IN ZIP_LISTS numbers headers)
     if(header MATCHES "^<(.*)>$")
       if(NOT CMAKE_MATCH_1 IN_LIST STANDARD_HEADERS)
-        list(APPEND offences "${name}:${line}: ${header} is not the C++ standard library: SDL, Emscripten, POSIX and other libraries belong under src/platform/")
+        list(APPEND offences "${name}:${line}: ${header} is not a standard header a game module may use: SDL, Emscripten, POSIX, the file system and other libraries belong under src/platform/")
       endif()
     elseif(header MATCHES "^\"(.*)\"$")
       set(quoted ${CMAKE_MATCH_1})

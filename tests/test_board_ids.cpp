@@ -14,6 +14,7 @@
 #include "board.h"
 #include "platform/testhooks.h"
 #include "platform/platform.h"
+#include "solutions.h"
 
 namespace {
 
@@ -219,7 +220,8 @@ TEST_F(Boards, CaseBlanksAndLeadingZerosNameTheSameBoard)
     SharedBoard canonical, other;
     std::string why;
     ASSERT_TRUE(ReadBoardId("4-C75B", &canonical, &why)) << why;
-    for (const char *text : {"4-c75b", "\t4-C75B \r\n", "04-000C75B"}) {
+    // A link ending in the ID too: the game reads what the platform finds in it.
+    for (const char *text : {"4-c75b", "\t4-C75B \r\n", "04-000C75B", "pimbly.html#board=4-C75B"}) {
         ASSERT_TRUE(ReadBoardId(text, &other, &why)) << text << ": " << why;
         EXPECT_EQ(other.size, canonical.size) << text;
         EXPECT_EQ(GetBoardId(other.size, other.rows), "4-C75B") << text;

@@ -3,6 +3,7 @@
 // them back, and saving where the files cannot be written.
 #include <sys/stat.h>
 
+#include "solutions.h"
 #include "support.h"
 
 using namespace support;

@@ -186,8 +186,8 @@ std::string I_SettingsDir();
 // current one).
 std::string I_SettingsPath(const char *name);
 // Creates the settings directory if it does not exist yet (before the first
-// write). Returns false when it cannot be had.
-bool I_MakeSettingsDir();
+// write). Returns false, and why in words, when it cannot be had.
+bool I_MakeSettingsDir(std::string *why = nullptr);
 // After the settings files are written: makes their replacement survive a
 // crash (the directories flushed) and hands them to storage that does not
 // take plain writes (the browser's). False when that failed; true where
@@ -212,9 +212,11 @@ FileRead I_ReadFile(const char *path, std::size_t maxBytes, std::string *text);
 // leaves the old file whole. A file the player may not write, or anything
 // but a plain file, is left alone; where no file may be created beside an
 // existing writable one (a read-only directory), it is rewritten in place.
-// The old file's mode and owner stay. True when the bytes were written;
-// I_SettingsSaved makes the renames last.
-bool I_ReplaceFile(const char *path, const std::string &bytes);
+// The old file's mode and owner stay. True when the bytes were written
+// (I_SettingsSaved makes the renames last); false, and why in words: the
+// system's reason ("Permission denied", "No space left on device", "Is a
+// directory", ...) or "not a plain file".
+bool I_ReplaceFile(const char *path, const std::string &bytes, std::string *why);
 
 // ---- Input as the player makes it (the script runner and tests) ---------
 

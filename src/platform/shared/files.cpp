@@ -332,9 +332,19 @@ FileReplace Files_Replace(const char *path, const std::string &bytes, bool inPla
     return REPLACE_FAILED;
 }
 
-bool I_ReplaceFile(const char *path, const std::string &bytes)
+bool I_ReplaceFile(const char *path, const std::string &bytes, std::string *why)
 {
-    return Files_Replace(path, bytes, true) == REPLACE_DONE;
+    errno = 0;
+    FileReplace result = Files_Replace(path, bytes, true);
+    if (result == REPLACE_DONE)
+        return true;
+    int error = errno;
+    struct stat info;
+    if (result == REPLACE_NOTPLAIN)
+        *why = stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file";
+    else
+        *why = error ? std::strerror(error) : "cannot be written";
+    return false;
 }
 
 namespace {
@@ -486,10 +496,12 @@ std::string I_SettingsPath(const char *name)
     return settingsDir.empty() ? name : (settingsDir / name).string();
 }
 
+namespace {
 // Only what is missing below the nearest directory that exists, each part
 // private to the player (0700); a home directory that is not there is not
-// made, as a missing home is a broken account, not ours to mend.
-bool I_MakeSettingsDir()
+// made, as a missing home is a broken account, not ours to mend. False
+// with errno set when it cannot be had.
+bool MakeSettingsDir()
 {
     if (settingsDir.empty())
         return true;
@@ -514,6 +526,17 @@ bool I_MakeSettingsDir()
     if (fs::is_directory(want, ec))
         return true;
     errno = ENOTDIR;
+    return false;
+}
+}  // namespace
+
+bool I_MakeSettingsDir(std::string *why)
+{
+    errno = 0;
+    if (MakeSettingsDir())
+        return true;
+    if (why)
+        *why = errno ? std::strerror(errno) : "cannot be made";
     return false;
 }
 
