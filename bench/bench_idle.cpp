@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "xvfb.h"
+#include "support/game.h"
+#include "support/xvfb.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,22 +60,11 @@ struct Game {
                               fs::copy_options::overwrite_existing, ec);
         if (ec)
             return false;
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            setenv("HOME", dir.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir / ".config").c_str(), 1);
-            if (display.empty()) {
-                setenv("SDL_VIDEODRIVER", "dummy", 1);
-            } else {
-                setenv("DISPLAY", display.c_str(), 1);
-                unsetenv("SDL_VIDEODRIVER");
-                unsetenv("WAYLAND_DISPLAY");
-            }
-            execl("./pimbly", "pimbly", "--seed", "1", static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        std::vector<std::string> env = {"HOME=" + dir.string()};
+        if (display.empty())
+            env.push_back("SDL_VIDEODRIVER=dummy");
+        pid = support::Start(
+            {.dir = dir, .args = {"--seed", "1"}, .binary = dir / "pimbly", .display = display, .env = env});
         return pid > 0;
     }
     ~Game()

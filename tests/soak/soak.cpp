@@ -11,7 +11,6 @@
 // on stderr (no sanitizer report), and the settings files must read as one
 // complete line whenever they are looked at. A failing run's seed is
 // printed and its directory (script, output) kept.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/game.h"
 
 namespace {
 
@@ -206,18 +207,9 @@ std::string RunOnce(const Options &o, unsigned seed, long commands, const fs::pa
     std::ofstream(dir / "mouse.dat") << "50 50\n";
     std::ofstream(dir / "game.dat") << "3 3\n";
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1), dup2(err, 2);
-        std::string s = std::to_string(seed);
-        execl(o.binary.c_str(), o.binary.c_str(), "--headless", "--script", "script.txt", "--seed", s.c_str(),
-              (char *)nullptr);
-        _exit(127);
-    }
+    pid_t pid = support::Start({.dir = dir,
+                                .args = {"--headless", "--script", "script.txt", "--seed", std::to_string(seed)},
+                                .binary = o.binary});
     // Real time is no measure of program time, so the bound is generous:
     // a hang runs into it, a slow machine does not.
     auto bound = std::chrono::seconds(120 + commands / 200);

@@ -1,0 +1,415 @@
+// test_hostile_files.cpp — every file the headless game writes, tried from
+// outside: the in-place rewrite of the settings, a script's snap, stale
+// temporary files, the settings directory, stderr on a closed pipe and the
+// quit signals. All through the real binary.
+#include "support/hostile_run.h"
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace hostile;
+
+const std::string TO_MENU = "wait 300\nkey Escape tap\nwait 500\nmove 310 20\nwait 100\n";
+const std::string SAVE = "key A tap\nwait 1500\n";  // "Save Settings" by its key
+
+// The horizontal mouse speed typed into its editor.
+std::string SetSpeed(int speed)
+{
+    std::string s = "key M tap\nwait 100\n";
+    for (char c : std::to_string(speed))
+        s += std::string("key ") + c + " tap\n";
+    return s + "key Enter tap\nwait 100\n";
+}
+
+// "a b" with nothing but white space around: a settings file that is
+// wholly one version, not a new line with an old tail.
+bool ReadsAs(const std::string &text, int *a, int *b)
+{
+    std::smatch m;
+    if (!std::regex_match(text, m, std::regex("\\s*(\\d+)\\s+(\\d+)\\s*")))
+        return false;
+    *a = std::stoi(m[1]);
+    *b = std::stoi(m[2]);
+    return true;
+}
+
+// ---- The in-place rewrite (a read-only directory, writable files) -------------------
+
+struct InPlaceCase {
+    const char *name;
+    std::string mouseBefore;
+    std::string script;      // after TO_MENU, before the save
+    long limit;              // file-size limit in bytes
+    std::string mouseAfter;  // what a whole save writes
+    bool mayBeNew;           // the limit leaves room for the new line
+};
+
+TEST(HostileFiles, InPlaceRewriteUnderAFileSizeLimitLeavesTheOldFileOrTheNewOneNeverAMix)
+{
+    const InPlaceCase cases[] = {
+        {"no byte may be written", "  0040    0060  \n", "", 0, "40 60\n", false},
+        {"cut inside the new line", "  0040    0060  \n", "", 3, "40 60\n", false},
+        {"cut after the new line's length", "  0040    0060  \n", "", 8, "40 60\n", true},
+        {"a longer new line, cut", "7 8\n", SetSpeed(100), 5, "100 8\n", false},
+        {"a longer new line, cut at its end", "7 8\n", SetSpeed(100), 6, "100 8\n", true},
+        {"room for everything", "  0040    0060  \n", "", 1 << 20, "40 60\n", true},
+    };
+    for (const InPlaceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenScratch scratch;
+        fs::path run = scratch / "run";
+        fs::create_directory(run);
+        WriteFile(run / "mouse.dat", c.mouseBefore);
+        WriteFile(run / "game.dat", "  0005    0015  \n");
+        WriteFile(scratch / "script.txt", TO_MENU + c.script + SAVE);
+        MakeReadOnlyForThePlayer(run);
+        RunResult ran = RunGame({.dir = run,
+                                 .args = {"--script", (scratch / "script.txt").string()},
+                                 .log = scratch.path,
+                                 .fileLimit = c.limit,
+                                 .asPlayer = true});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        std::string mouse = ReadFile(run / "mouse.dat"), game = ReadFile(run / "game.dat");
+        if (c.limit >= 1 << 20) {
+            EXPECT_EQ(mouse, c.mouseAfter);
+            EXPECT_EQ(game, "5 15\n");
+        } else {
+            EXPECT_TRUE(mouse == c.mouseBefore || (c.mayBeNew && mouse == c.mouseAfter)) << "'" << mouse << "'";
+            EXPECT_TRUE(game == "  0005    0015  \n" || (c.mayBeNew && game == "5 15\n")) << "'" << game << "'";
+        }
+        EXPECT_EQ(Names(run), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+    }
+}
+
+// Saves of lines of two lengths, one after another; kills land at random
+// moments. Each file must read wholly as one of the versions.
+TEST(HostileFiles, KillsDuringInPlaceRewritesLeaveOneWholeVersion)
+{
+    OpenScratch scratch;
+    fs::path run = scratch / "run";
+    fs::create_directory(run);
+    WriteFile(run / "mouse.dat", "100 50\n");
+    WriteFile(run / "game.dat", "3 3\n");
+    std::string script = TO_MENU;
+    for (int i = 0; i < 400; ++i)
+        script += SetSpeed(i % 2 ? 100 : 1) + SAVE;
+    WriteFile(scratch / "script.txt", script);
+    MakeReadOnlyForThePlayer(run);
+    std::mt19937 random(20261222);
+    int kills = 0;
+    for (int round = 0; round < 230; ++round) {
+        pid_t pid = Start({.dir = run,
+                           .args = {"--script", (scratch / "script.txt").string()},
+                           .log = scratch.path,
+                           .asPlayer = true});
+        Pause(int(3 + random() % 60));
+        kill(pid, SIGKILL);
+        kills += Finish(pid, 10) == 128 + SIGKILL;
+        std::string mouse = ReadFile(run / "mouse.dat"), game = ReadFile(run / "game.dat");
+        int a = 0, b = 0;
+        ASSERT_TRUE(ReadsAs(mouse, &a, &b) && (a == 1 || a == 100) && b == 50)
+            << "round " << round << ": mouse.dat '" << mouse << "'";
+        ASSERT_EQ(game, "3 3\n") << "round " << round;
+    }
+    EXPECT_GE(kills, 200);
+    EXPECT_EQ(Names(run), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+}
+
+// ---- A script's snap -------------------------------------------------------------------
+
+struct SnapCase {
+    const char *name;
+    void (*setUp)(const fs::path &run, const fs::path &scratch);
+    long limit;
+    bool asPlayer;      // in a directory the player may not write in
+    int status;
+    // out.png (or what it links to) afterwards: "" for a whole snapshot,
+    // "fifo"/"dir"/"link" for the trap left as it was, else its old bytes.
+    std::string after;
+};
+
+const std::string OLD_PICTURE = "an old picture, not to be lost\n";
+
+void Nothing(const fs::path &, const fs::path &) {}
+void OldPicture(const fs::path &run, const fs::path &) { WriteFile(run / "out.png", OLD_PICTURE); }
+
+const SnapCase SNAP_CASES[] = {
+    {"a FIFO nobody reads", [](const fs::path &run, const fs::path &) { mkfifo((run / "out.png").c_str(), 0644); },
+     -1, false, 2, "fifo"},
+    {"a link to a FIFO",
+     [](const fs::path &run, const fs::path &) {
+         mkfifo((run / "fifo").c_str(), 0644);
+         fs::create_symlink("fifo", run / "out.png");
+     },
+     -1, false, 2, "link"},
+    {"a directory", [](const fs::path &run, const fs::path &) { fs::create_directory(run / "out.png"); }, -1, false,
+     2, "dir"},
+    {"a link to a device", [](const fs::path &run, const fs::path &) { fs::create_symlink("/dev/null", run / "out.png"); },
+     -1, false, 2, "link"},
+    {"an old file under a file-size limit", OldPicture, 2048, false, 1, OLD_PICTURE},
+    {"a link to an old file elsewhere, under a file-size limit",
+     [](const fs::path &run, const fs::path &scratch) {
+         fs::create_directory(scratch / "elsewhere");
+         WriteFile(scratch / "elsewhere" / "target.png", OLD_PICTURE);
+         fs::create_symlink(scratch / "elsewhere" / "target.png", run / "out.png");
+     },
+     2048, false, 1, OLD_PICTURE},
+    {"a dangling link", [](const fs::path &run, const fs::path &scratch) {
+         fs::create_directory(scratch / "elsewhere");
+         fs::create_symlink(scratch / "elsewhere" / "target.png", run / "out.png");
+     },
+     -1, false, 0, ""},
+    {"a writable old file in a read-only directory", OldPicture, -1, true, 1, OLD_PICTURE},
+    {"nothing there yet", Nothing, -1, false, 0, ""},
+};
+
+TEST(HostileFiles, SnapRefusesTrapsAtOnceAndAFailureLeavesTheOldFile)
+{
+    for (const SnapCase &c : SNAP_CASES) {
+        SCOPED_TRACE(c.name);
+        OpenScratch scratch;
+        fs::path run = scratch / "run";
+        fs::create_directory(run);
+        c.setUp(run, scratch.path);
+        WriteFile(scratch / "script.txt", TO_MENU + "snap out.png\n");
+        if (c.asPlayer)
+            MakeReadOnlyForThePlayer(run);
+        RunResult ran = RunGame({.dir = run,
+                                 .args = {"--script", (scratch / "script.txt").string()},
+                                 .log = scratch.path,
+                                 .fileLimit = c.limit,
+                                 .asPlayer = c.asPlayer,
+                                 .seconds = 20});
+        const std::string &err = ran.err;
+        EXPECT_EQ(ran.status, c.status) << err << (ran.status == HUNG ? "(it hung)" : "");
+        if (c.status != 0) {
+            EXPECT_NE(err.find("cannot write 'out.png'"), std::string::npos) << err;
+        }
+        fs::path target = fs::is_symlink(run / "out.png") ? fs::read_symlink(run / "out.png") : fs::path("out.png");
+        if (target.is_relative())
+            target = run / target;
+        if (c.after == "fifo")
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(run / "out.png")));
+        else if (c.after == "dir")
+            EXPECT_TRUE(fs::is_directory(run / "out.png") && fs::is_empty(run / "out.png"));
+        else if (c.after == "link")
+            EXPECT_TRUE(fs::is_symlink(run / "out.png"));
+        else if (c.after.empty())
+            EXPECT_TRUE(WholeSnapshot(target)) << target;
+        else
+            EXPECT_TRUE(ReadFile(target) == c.after) << target << " holds " << ReadFile(target).size() << " bytes";
+        EXPECT_EQ(Temporaries(run), std::vector<std::string>{});
+        if (c.after != "link") {
+            EXPECT_EQ(Temporaries(target.parent_path()), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(HostileFiles, SnapOnAFullDiskLeavesTheOldFile)
+{
+    OpenScratch scratch;
+    FullDisk disk(scratch / "run", {{"out.png", OLD_PICTURE}});
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.why;
+    WriteFile(scratch / "script.txt", TO_MENU + "snap out.png\n");
+    RunResult ran =
+        RunGame({.dir = disk.where, .args = {"--script", (scratch / "script.txt").string()}, .log = scratch.path});
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_EQ(ReadFile(disk.where / "out.png"), OLD_PICTURE);
+    EXPECT_EQ(Names(disk.where), (std::vector<std::string>{"filler", "out.png"}));
+}
+
+// Snapshots of changing screens, over and over, into one file; kills land
+// at random moments. The file holds the old bytes or a whole picture.
+TEST(HostileFiles, KillsDuringSnapsLeaveTheOldFileOrAWholePicture)
+{
+    support::ScratchDir scratch;
+    fs::path run = scratch / "run";
+    fs::create_directory(run);
+    fs::create_directory(scratch / "elsewhere");
+    std::string script = "snap out.png\nsnap linked.png\n" + TO_MENU;
+    for (int i = 0; i < 1500; ++i)
+        script += (i % 2 ? "move 250 100\n" : "move 300 150\n") + std::string("wait 20\nsnap out.png\nsnap linked.png\n");
+    WriteFile(scratch / "script.txt", script);
+    std::mt19937 random(19);
+    int kills = 0;
+    for (int round = 0; round < 230; ++round) {
+        WriteFile(run / "out.png", OLD_PICTURE);
+        WriteFile(scratch / "elsewhere" / "target.png", OLD_PICTURE);
+        fs::remove(run / "linked.png");
+        fs::create_symlink(scratch / "elsewhere" / "target.png", run / "linked.png");
+        pid_t pid = Start({.dir = run, .args = {"--script", (scratch / "script.txt").string()}, .log = scratch.path});
+        Pause(int(2 + random() % 40));
+        kill(pid, SIGKILL);
+        kills += Finish(pid, 10) == 128 + SIGKILL;
+        for (const fs::path &p : {run / "out.png", scratch / "elsewhere" / "target.png"}) {
+            std::string bytes = ReadFile(p);
+            ASSERT_TRUE(bytes == OLD_PICTURE || WholeSnapshot(p))
+                << "round " << round << ": " << p << " holds " << bytes.size() << " bytes of neither";
+        }
+        ASSERT_TRUE(fs::is_symlink(run / "linked.png")) << "round " << round;
+    }
+    EXPECT_GE(kills, 200);
+}
+
+// ---- Stale temporary files -------------------------------------------------------------
+
+TEST(HostileFiles, ASaveRemovesOnlyItsOwnTemporaryFilesOlderThanTenMinutes)
+{
+    struct Leftover {
+        const char *name;
+        int minutesOld;
+        bool removed;
+        const char *kind;  // "file", "link", "dir", "other" (a file of someone else, as root)
+    } leftovers[] = {
+        {"game.dat.ab12c3", 11, true, "file"},   {"mouse.dat.zz9zz0", 60 * 24, true, "file"},
+        {"game.dat.ab12c4", 5, false, "file"},    // a save under way in another copy
+        {"game.dat.backup", 60, false, "file"},   // a word, not the form
+        {"game.dat.ab12c5", 60, false, "link"},  {"game.dat.ab12c6", 60, false, "dir"},
+        {"sphere.dat.ab12c7", 60, false, "file"}, {"game.dat.ab12c3x", 60, false, "file"},
+        {"game.dat.AB12C8", 60, false, "file"},  {"game.dat.ab12c9", 60, false, "other"},
+    };
+    support::ScratchDir dir;
+    WriteFile(dir / "victim", "kept\n");
+    WriteFile(dir / "game.dat", "4  7\n");  // the settings are here
+    for (const Leftover &l : leftovers) {
+        fs::path p = dir / l.name;
+        if (std::string(l.kind) == "link")
+            fs::create_symlink("victim", p);
+        else if (std::string(l.kind) == "dir")
+            fs::create_directory(p);
+        else
+            WriteFile(p, "4 7\n");
+        if (std::string(l.kind) == "other" && (!Root() || lchown(p.c_str(), NOBODY, NOBODY) != 0))
+            fs::remove(p);
+        struct timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= l.minutesOld * 60;
+        times[1] = times[0];
+        utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    WriteFile(dir / "script.txt", TO_MENU + SAVE);
+    RunResult ran = RunGame({.dir = dir.path, .args = {"--script", "script.txt"}});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ReadFile(dir / "game.dat"), "4 7\n");
+    for (const Leftover &l : leftovers) {
+        if (std::string(l.kind) == "other" && !Root())
+            continue;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(dir / l.name)), l.removed) << l.name;
+    }
+    EXPECT_EQ(ReadFile(dir / "victim"), "kept\n");
+}
+
+// ---- The settings directory -------------------------------------------------------------
+
+TEST(HostileFiles, OnlyTheMissingPartsOfTheSettingsDirectoryAreMadeAndNeverTheHome)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> env;  // "@" is the scratch directory
+        std::vector<std::string> existing;
+        std::vector<std::string> made;  // each 0700, holding the settings in the last
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"a home without .config", {"XDG_CONFIG_HOME", "HOME=@/home"}, {"home"},
+         {"home/.config", "home/.config/pimbly"}, {}},
+        {"a home with .config", {"XDG_CONFIG_HOME", "HOME=@/home"}, {"home", "home/.config"},
+         {"home/.config/pimbly"}, {}},
+        {"a home that is not there", {"XDG_CONFIG_HOME", "HOME=@/gone"}, {}, {}, {"gone"}},
+        {"XDG_CONFIG_HOME below a home that is not there", {"XDG_CONFIG_HOME=@/gone/.config", "HOME=@/gone"}, {}, {},
+         {"gone"}},
+        {"XDG_CONFIG_HOME not there yet", {"XDG_CONFIG_HOME=@/xdg/new", "HOME=@/home"}, {"home"},
+         {"xdg", "xdg/new", "xdg/new/pimbly"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ScratchDir dir;
+        fs::create_directory(dir / "run");
+        for (const std::string &d : c.existing)
+            fs::create_directory(dir / d);
+        std::vector<std::string> env;
+        for (std::string e : c.env) {
+            if (size_t at = e.find('@'); at != std::string::npos)
+                e.replace(at, 1, dir.path.string());
+            env.push_back(e);
+        }
+        WriteFile(dir / "script.txt", TO_MENU + SAVE);
+        RunResult ran =
+            RunGame({.dir = dir / "run",
+                     .args = {"--script", (dir / "script.txt").string()},
+                     .env = env,
+                     .log = dir.path});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        for (const std::string &d : c.made) {
+            EXPECT_TRUE(fs::is_directory(dir / d)) << d;
+            EXPECT_EQ(fs::status(dir / d).permissions() & fs::perms::all, fs::perms::owner_all) << d;
+        }
+        if (!c.made.empty()) {
+            EXPECT_EQ(ReadFile(dir / c.made.back() / "game.dat"), "3 3\n");
+        }
+        for (const std::string &d : c.absent)
+            EXPECT_FALSE(fs::exists(dir / d)) << d;
+        EXPECT_FALSE(fs::exists(dir / "run" / "game.dat"));
+    }
+}
+
+// ---- stderr on a pipe nobody reads any more -------------------------------------------
+
+TEST(HostileFiles, AClosedPipeUnderStderrIsNoDeath)
+{
+    struct Case {
+        const char *name;
+        std::string script;
+        int status;
+    } cases[] = {
+        {"a malformed script", "frobnicate 3\n", 2},
+        {"a snap that cannot be written", TO_MENU + "snap no/such/dir/out.png\n", 1},
+        {"a snap refused", TO_MENU + "snap .\n", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ScratchDir dir;
+        WriteFile(dir / "script.txt", c.script);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        close(pipeFds[0]);  // the reader is gone before the game says anything
+        pid_t pid = Start({.dir = dir.path, .args = {"--script", "script.txt"}, .errFd = pipeFds[1]});
+        close(pipeFds[1]);
+        EXPECT_EQ(Finish(pid, 20), c.status) << "128 + 13 is SIGPIPE";
+    }
+}
+
+// ---- Quit signals ------------------------------------------------------------------------
+
+TEST(HostileFiles, HangUpIsAQuitLikeTermAndIntEverywhere)
+{
+    std::string saves = TO_MENU;
+    for (int i = 0; i < 3000; ++i)
+        saves += SAVE;
+    struct Situation {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+    } situations[] = {
+        {"waiting headless", {"--headless"}, 0},
+        // No display: the message, then the fatal error's wait.
+        {"in a fatal error's wait", {}, 1},
+        {"saving again and again", {"--script", "script.txt"}, 0},
+    };
+    for (const Situation &s : situations)
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(sig));
+            support::ScratchDir dir;
+            WriteFile(dir / "script.txt", saves);
+            WriteFile(dir / "game.dat", "4 7\n");  // the saves go here
+            pid_t pid = Start({.dir = dir.path, .args = s.args});
+            Pause(400);
+            kill(pid, sig);
+            EXPECT_EQ(Finish(pid, 20), s.status) << ReadFile(dir / "stderr.txt");
+            EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
+        }
+}
+
+}  // namespace

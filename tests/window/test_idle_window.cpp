@@ -1,0 +1,510 @@
+// test_idle_window.cpp — idle pumps in a real window on a private Xvfb: a
+// still loop sleeps until input and a timed one until its moment, a quit
+// signal still ends a wait for input, nothing is presented while the window
+// is unmapped or covered; and the real game keeps its pace, read from what the X
+// server shows: the main menu's board every 330 ms, a Hint's glide a step a
+// tick, the title's slow text, a key answered within a frame after a minute
+// asleep. Skipped where Xvfb or xdotool is missing.
+#include "support/support.h"
+
+#include <SDL.h>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+
+#include "platform/shared/pacer.h"
+#include "platform/testhooks.h"
+#include "platform/platform.h"
+#include "support/xvfb.h"
+
+using namespace support;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- The platform alone, in a child process ------------------------------------
+// The X client libraries keep allocations for the life of a process, which
+// the leak checker would lay at our door: the child ends with _exit, after
+// printing what went wrong.
+
+struct Checks {
+    std::string failed;
+    void operator()(bool ok, const std::string &what)
+    {
+        if (!ok)
+            failed += what + "; ";
+    }
+    [[noreturn]] void End()
+    {
+        std::fputs(failed.c_str(), stderr);
+        _exit(failed.empty() ? 0 : 1);
+    }
+};
+
+// The window on `display`, with the pointer (and so the keyboard) in it.
+void OpenWindow(const std::string &display)
+{
+    OpenXvfbWindow(display);
+    std::system(("DISPLAY=" + display + " xdotool mousemove 640 500").c_str());
+    I_Delay(300);  // the window's first events (shown, exposed, focus) are in
+}
+
+uint8_t lastByte = 0;
+Clock::time_point lastByteAt;
+void OnKeyByte(uint8_t byte)
+{
+    lastByte = byte;
+    lastByteAt = Clock::now();
+}
+
+// xdotool `args` in the background, `ms` from now.
+void XdotoolLater(const std::string &display, int ms, const std::string &args)
+{
+    std::string cmd = "(sleep " + std::to_string(ms / 1000.0) + "; DISPLAY=" + display + " xdotool " + args +
+                      ") >/dev/null 2>&1 &";
+    std::system(cmd.c_str());
+}
+
+[[noreturn]] void StillLoopSession(const std::string &display)
+{
+    Checks check;
+    OpenWindow(display);
+    I_SetKeyHandler(OnKeyByte);
+    // A key comes in 1.5 s from now; the loop polls the keyboard only, as
+    // the title's wait for a key does.
+    XdotoolLater(display, 1500, "key a");
+    auto start = Clock::now();
+    long pumps = 0;
+    while (lastByte == 0 && MsSince(start) < 10000) {
+        I_Pump();
+        ++pumps;
+    }
+    check(lastByte == 0x1E, "the key came in");
+    check(MsSince(start) > 1000, "no key before it was sent");
+    // Awake to each tick, 1.5 s would take about 27 naps of 33 pumps each.
+    check(pumps < 150, "slept until the key (" + std::to_string(pumps) + " pumps)");
+    I_SetKeyHandler(nullptr);
+    check.End();
+}
+
+[[noreturn]] void TimedLoopSession(const std::string &display)
+{
+    Checks check;
+    OpenWindow(display);
+    long start = I_Clock();
+    long until = start + 301;  // the main menu's wait: six ticks on
+    long pumps = 0;
+    long reached;
+    while ((reached = I_Clock()) < until) {
+        I_IdleUntil(until);
+        ++pumps;
+    }
+    long late = Pacer_RealMs() - Pacer_ClockReaches(until);
+    check(reached == Pacer_TickTime(Pacer_ClockReaches(until)), "the clock reads the tick it waited for");
+    check(late >= 0 && late < 16, "woken at its moment (" + std::to_string(late) + " ms late)");
+    check(pumps < 100, "slept until then (" + std::to_string(pumps) + " pumps)");
+    check.End();
+}
+
+[[noreturn]] void WaitForInputForever(const std::string &display)
+{
+    OpenWindow(display);
+    I_SetShutdownHandler([] { _exit(7); });  // the quit came through I_Exit
+    std::fputs("waiting\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        I_Pump();
+}
+
+// The window's pixels as the X server holds them, read from Xvfb's screen file.
+struct Screen {
+    const uint8_t *map = nullptr;
+    size_t size = 0;
+    const uint32_t *pixels = nullptr;
+    int stride = 0;  // pixels a row
+    int originX = 0, originY = 0;  // the game window's top left
+
+    bool Open(const std::string &fbdir)
+    {
+        int fd = open((fbdir + "/Xvfb_screen0").c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        fstat(fd, &st);
+        size = size_t(st.st_size);
+        void *m = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (m == MAP_FAILED)
+            return false;
+        map = static_cast<const uint8_t *>(m);
+        auto field = [&](int i) {
+            const uint8_t *p = map + 4 * i;  // XWD header: big-endian 32-bit fields
+            return int(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+        };
+        if (field(11) != 32)  // bits a pixel
+            return false;
+        stride = field(12) / 4;
+        pixels = reinterpret_cast<const uint32_t *>(map + field(0) + 12 * field(19));
+        return true;
+    }
+    ~Screen()
+    {
+        if (map)
+            munmap(const_cast<uint8_t *>(map), size);
+    }
+    // Screen pixel (x, y) of page 0 in a 1280x960 window (4:3, four times).
+    uint32_t At(int x, int y) const
+    {
+        return pixels[size_t(originY + y * 960 / 200 + 2) * size_t(stride) + size_t(originX + x * 4 + 2)] & 0xFFFFFF;
+    }
+    // A digest of page 0's pixels x0..x1, y0..y1 as shown.
+    uint64_t Digest(int x0, int y0, int x1, int y1) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                h = (h ^ At(x, y)) * 1099511628211ull;
+        return h;
+    }
+};
+
+[[noreturn]] void UnmappedSession(const std::string &display, const std::string &fbdir)
+{
+    Checks check;
+    OpenWindow(display);
+    Screen screen;
+    check(screen.Open(fbdir), "the server's screen file");
+    SDL_Window *window = SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : SDL_GetKeyboardFocus();
+    SDL_GetWindowPosition(window, &screen.originX, &screen.originY);
+    std::string xdotool = "DISPLAY=" + display + " xdotool search --name '^Pimbly' ";
+
+    std::system((xdotool + "windowunmap").c_str());
+    I_Delay(300);
+    long before = Sdl_PresentCount();
+    for (int i = 0; i < SCREENBYTES; ++i)
+        I_Screen[i] = uint8_t(i % 7);
+    I_SetPaletteEntry(3, 63, 0, 0);
+    I_Delay(300);
+    check(Sdl_PresentCount() == before, "nothing presented while unmapped (" +
+                                             std::to_string(Sdl_PresentCount() - before) + " presents)");
+
+    std::system((xdotool + "windowmap").c_str());
+    I_Delay(300);
+    check(Sdl_PresentCount() > before, "presented once mapped");
+    bool whole = true;
+    for (int y = 0; y < SCREENHEIGHT; y += 13)
+        for (int x = 0; x < SCREENWIDTH; x += 11)
+            whole = whole && screen.At(x, y) == ((y * SCREENWIDTH + x) % 7 == 3 ? 0xFF0000u : 0u);
+    check(whole, "the whole picture shown at once");
+    check.End();
+}
+
+// The same with another window (xev's) over all of ours.
+[[noreturn]] void CoveredSession(const std::string &display, const std::string &fbdir)
+{
+    Checks check;
+    OpenWindow(display);
+    Screen screen;
+    check(screen.Open(fbdir), "the server's screen file");
+    SDL_Window *window = SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : SDL_GetKeyboardFocus();
+    SDL_GetWindowPosition(window, &screen.originX, &screen.originY);
+
+    std::string pid;
+    if (FILE *p = popen(("DISPLAY=" + display + " xev -geometry 1280x1024+0+0 >/dev/null 2>&1 & echo $!").c_str(), "r")) {
+        char buf[32] = {};
+        if (std::fgets(buf, sizeof buf, p))
+            pid = buf;
+        pclose(p);
+    }
+    I_Delay(500);
+    long before = Sdl_PresentCount();
+    for (int i = 0; i < SCREENBYTES; ++i)
+        I_Screen[i] = uint8_t(i % 5);
+    I_SetPaletteEntry(2, 0, 63, 0);
+    I_Delay(300);
+    check(Sdl_PresentCount() == before, "nothing presented while covered (" +
+                                             std::to_string(Sdl_PresentCount() - before) + " presents)");
+    kill(pid_t(std::atol(pid.c_str())), SIGTERM);
+    I_Delay(300);
+    check(Sdl_PresentCount() > before, "presented once uncovered");
+    bool whole = true;
+    for (int y = 0; y < SCREENHEIGHT; y += 13)
+        for (int x = 0; x < SCREENWIDTH; x += 11)
+            whole = whole && screen.At(x, y) == ((y * SCREENWIDTH + x) % 5 == 2 ? 0x00FF00u : 0u);
+    check(whole, "the whole picture shown at once");
+    check.End();
+}
+
+}  // namespace
+
+TEST(IdleWindow, AStillLoopSleepsUntilInput)
+{
+    NEED_X_TOOLS();
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(StillLoopSession(x.display), testing::ExitedWithCode(0), "");
+}
+
+TEST(IdleWindow, ATimedLoopSleepsUntilItsMoment)
+{
+    NEED_X_TOOLS();
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(TimedLoopSession(x.display), testing::ExitedWithCode(0), "");
+}
+
+TEST(IdleWindow, NothingIsPresentedWhileUnmappedAndAllOnceMapped)
+{
+    NEED_X_TOOLS();
+    ScratchDir fb;
+    Xvfb x;
+    x.fbdir = fb.path.string();
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(UnmappedSession(x.display, x.fbdir), testing::ExitedWithCode(0), "");
+}
+
+TEST(IdleWindow, NothingIsPresentedWhileCoveredAndAllOnceUncovered)
+{
+    NEED_X_TOOLS();
+    if (!HaveTool("xev"))
+        GTEST_SKIP() << "needs xev (x11-utils) for a window to cover the game's";
+    ScratchDir fb;
+    Xvfb x;
+    x.fbdir = fb.path.string();
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(CoveredSession(x.display, x.fbdir), testing::ExitedWithCode(0), "");
+}
+
+// SDL's wait sleeps on through a signal: the quit must still end it.
+TEST(IdleWindow, AQuitSignalEndsAWaitForInput)
+{
+    NEED_X_TOOLS();
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    for (int signal : {SIGTERM, SIGINT}) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            WaitForInputForever(x.display);
+        }
+        close(out[1]);
+        char line[16] = {};
+        ASSERT_GT(read(out[0], line, sizeof line - 1), 0) << "the window did not open";
+        close(out[0]);
+        Pause(500);  // asleep by now
+        auto sent = Clock::now();
+        kill(pid, signal);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0 && MsSince(sent) < 3000)
+            Pause(2);
+        double took = MsSince(sent);
+        if (took >= 3000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        EXPECT_LT(took, 500) << "signal " << signal;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "signal " << signal << " ended it through I_Exit";
+    }
+}
+
+// ---- The real game, watched through the X server's screen ------------------------
+
+namespace {
+
+// The game on a private Xvfb whose screen is a file: what it shows, when.
+struct WatchedGame {
+    Install copy{"sphere.dat"};  // so that it finds no intro.dat beside itself
+    ScratchDir fb;
+    Xvfb x;
+    Screen screen;
+    pid_t pid = -1;
+    FILE *keys = nullptr;  // one xdotool, started before it is needed
+
+    // `title`: with intro.dat, so the game starts on its title screen.
+    // Returns once the window is up, with the pointer (and so the keyboard)
+    // in it; the window is looked for only when `wait`: until then its
+    // place is taken to be where SDL centres it on this server.
+    bool Start(bool title, bool wait = true)
+    {
+        x.fbdir = fb.path.string();
+        if (!x.Start() || !screen.Open(x.fbdir))
+            return false;
+        if (title)
+            copy.Ship("intro.dat");
+        pid = support::Start({.dir = copy.run,
+                              .args = {"--seed", "1"},
+                              .binary = copy.binary,
+                              .display = x.display,
+                              .env = {"HOME=" + copy.root.path.string()}});
+        screen.originX = 0;  // 1280x960 in the middle of 1280x1024
+        screen.originY = 32;
+        return !wait || FindWindow();
+    }
+    bool FindWindow()
+    {
+        for (int i = 0; i < 200; ++i) {
+            std::string where = x.Run("xdotool search --name '^Pimbly' getwindowgeometry --shell");
+            size_t px = where.find("X="), py = where.find("Y=");
+            if (px != std::string::npos && py != std::string::npos) {
+                screen.originX = std::atoi(where.c_str() + px + 2);
+                screen.originY = std::atoi(where.c_str() + py + 2);
+                keys = popen(("DISPLAY=" + x.display + " xdotool - >/dev/null 2>&1").c_str(), "w");
+                Send("mousemove 1000 500");  // over the panel; the keyboard follows the pointer
+                return keys != nullptr;
+            }
+            Pause(20);
+        }
+        return false;
+    }
+    void Send(const std::string &command)
+    {
+        std::fprintf(keys, "%s\n", command.c_str());
+        std::fflush(keys);
+    }
+    ~WatchedGame()
+    {
+        if (keys)
+            pclose(keys);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// When the picture of page 0's x0..x1, y0..y1 changed, in ms from the call,
+// watching for `ms`. A present reaches the screen a strip at a time: changes
+// less than `apart` ms after the last one are part of it.
+std::vector<double> Changes(const Screen &screen, int x0, int y0, int x1, int y1, double ms, double apart = 8)
+{
+    std::vector<double> at;
+    auto start = Clock::now();
+    uint64_t last = screen.Digest(x0, y0, x1, y1);
+    double lastAt = -1e9;
+    while (MsSince(start) < ms) {
+        uint64_t now = screen.Digest(x0, y0, x1, y1);
+        if (now != last) {
+            double t = MsSince(start);
+            if (t - lastAt >= apart)
+                at.push_back(t);
+            lastAt = t;
+            last = now;
+        }
+        Pause(1);
+    }
+    return at;
+}
+
+std::vector<double> Gaps(const std::vector<double> &times)
+{
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    return gaps;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string List(const std::vector<double> &v)
+{
+    std::string s;
+    for (double d : v)
+        s += std::to_string(int(d + 0.5)) + " ";
+    return s;
+}
+
+}  // namespace
+
+// The board changes by itself every six ticks, as the window shows it.
+TEST(IdleGame, TheMainMenusBoardChanges330MsApart)
+{
+    NEED_X_TOOLS();
+    WatchedGame game;
+    ASSERT_TRUE(game.Start(false));
+    Pause(1000);
+    std::vector<double> gaps = Gaps(Changes(game.screen, 0, 0, 199, 199, 4000));
+    ASSERT_GE(gaps.size(), 8u) << List(gaps);
+    EXPECT_NEAR(Median(gaps), 329.7, 12) << List(gaps);
+    for (double gap : gaps)
+        EXPECT_GT(gap, 300) << "a change came early: " << List(gaps);
+    std::printf("the board's changes, ms apart: %s\n", List(gaps).c_str());
+}
+
+// Hint glides the pointer to its face one step a tick, then presses it.
+TEST(IdleGame, AHintGlidesAStepATick)
+{
+    NEED_X_TOOLS();
+    WatchedGame game;
+    ASSERT_TRUE(game.Start(false));
+    Pause(800);
+    game.Send("key s");
+    Pause(1200);
+    // The pointer follows the desktop's to (100, 199), below the faces:
+    // every step of the glide to a face's middle moves it on the board.
+    game.Send("mousemove " + std::to_string(game.screen.originX + 402) + " " +
+              std::to_string(game.screen.originY + 956));
+    Pause(300);
+    game.Send("key i");
+    // The glide's ten steps, the pressed face and its flip 300 ms on.
+    std::vector<double> moves = Changes(game.screen, 0, 0, 199, 199, 1500);
+    ASSERT_GE(moves.size(), 8u) << List(moves);
+    std::vector<double> steps = Gaps(std::vector<double>(moves.begin(), moves.begin() + 8));
+    EXPECT_NEAR(Median(steps), 54.9, 8) << List(moves);
+    std::printf("the board's changes during a hint, ms: %s\n", List(moves).c_str());
+}
+
+// "Press any key to continue" comes a letter every 10 ms: 25 letters, the
+// last about 240 ms after the first.
+TEST(IdleGame, TheTitlesSlowTextKeepsItsPace)
+{
+    NEED_X_TOOLS();
+    WatchedGame game;
+    ASSERT_TRUE(game.Start(true, false));
+    std::vector<double> changes = Changes(game.screen, 60, 190, 190, 196, 4000);
+    ASSERT_TRUE(game.FindWindow());
+    ASSERT_EQ(game.screen.originX, 0);
+    ASSERT_EQ(game.screen.originY, 32);
+    // The text is the last thing drawn there, in one burst (before it the
+    // window appeared, and the sprites took their time).
+    ASSERT_GE(changes.size(), 5u) << List(changes);
+    size_t first = changes.size() - 1;
+    while (first > 0 && changes[first] - changes[first - 1] < 40)
+        --first;
+    double took = changes.back() - changes[first];
+    EXPECT_GT(took, 200) << List(changes);
+    EXPECT_LT(took, 290) << List(changes);
+    std::printf("the prompt's letters took %.0f ms\n", took);
+}
+
+// A minute on the title screen, asleep; then a key is answered within one
+// display refresh (the menu is drawn).
+TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
+{
+    NEED_X_TOOLS();
+    WatchedGame game;
+    ASSERT_TRUE(game.Start(true));
+    Pause(60000);
+    uint64_t title = game.screen.Digest(0, 0, 319, 199);
+    auto sent = Clock::now();
+    game.Send("key space");
+    double answered = -1;
+    while (MsSince(sent) < 2000 && answered < 0)
+        if (game.screen.Digest(0, 0, 319, 199) != title)
+            answered = MsSince(sent);
+    ASSERT_GE(answered, 0) << "the title stayed";
+    EXPECT_LT(answered, 1000.0 / 60) << "ms from the key to the menu on the screen";
+    std::printf("key answered after %.1f ms\n", answered);
+}

@@ -1,0 +1,370 @@
+// test_window_picture.cpp — the window's picture: sharp rows of one
+// height on either drawing path, and, as the X server has it (on a private
+// Xvfb), F9's three modes and their sizes, full screen filling the height,
+// and the pointer following the picture there.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef PIMBLY_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Not backend.h: its KeyCode would meet Xlib's.
+#include "platform/platform.h"
+#include "support/picture_rows.h"
+#include "support/xvfb.h"
+
+namespace {
+
+SDL_Window *Window() { return SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : SDL_GetKeyboardFocus(); }
+
+void PushKey(SDL_Scancode sc, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.windowID = SDL_GetWindowID(Window());
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+}
+
+void Press(SDL_Scancode sc)
+{
+    PushKey(sc, true);
+    PushKey(sc, false);
+    I_Pump();
+}
+
+// Settles the window at w x h (0: as it is) and lets the pump show the page.
+void Show(int w, int h)
+{
+    if (w > 0)
+        SDL_SetWindowSize(Window(), w, h);
+    for (int i = 0; i < 6; ++i)
+        I_Delay(20);
+}
+
+const uint32_t RED = 0xFF0000u, BLUE = 0x0000FFu;
+
+// Game rows alternately red and blue.
+void DrawStripes()
+{
+    I_SetPaletteEntry(1, 63, 0, 0);
+    I_SetPaletteEntry(2, 0, 0, 63);
+    for (int y = 0; y < SCREENHEIGHT; ++y)
+        for (int x = 0; x < SCREENWIDTH; ++x)
+            I_Screen[y * SCREENWIDTH + x] = uint8_t(y % 2 ? 2 : 1);
+}
+
+// Column x of the window's own surface, which both the window's scaler and
+// SDL's software renderer draw into (SDL's dummy driver shows nothing else).
+std::vector<uint32_t> SurfaceColumn(int x)
+{
+    std::vector<uint32_t> line;
+    SDL_Surface *s = SDL_GetWindowSurface(Window());
+    if (!s)
+        return line;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        uint32_t p = *reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch + 4 * x);
+        uint8_t r, g, b;
+        SDL_GetRGB(p, s->format, &r, &g, &b);
+        line.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+    }
+    SDL_UnlockSurface(s);
+    return line;
+}
+
+// Sharp on either path: the window's own scaler, and SDL's renderer (when
+// one is asked for by name) in two steps, nearest-neighbour to a whole
+// scale and then linear. Its linear step blends a little more widely, so
+// its rows come out within a tenth of a pixel of 3.6; ours exactly.
+TEST(WindowPicture, SharpRowsAreEvenOnEitherPath)
+{
+    struct Path {
+        const char *renderer;
+        double tolerance;
+        int longestBlend;
+    };
+    for (Path p : {Path{"", 0.03, 1}, Path{"software", 0.12, 2}}) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (*p.renderer)
+            setenv("SDL_RENDER_DRIVER", p.renderer, 1);
+        else
+            unsetenv("SDL_RENDER_DRIVER");
+        ASSERT_EQ(I_Init(PlatformOptions{}), 0);
+        ASSERT_NE(I_SetVideoMode(0x13), 0);
+        DrawStripes();
+        Show(960, 720);
+        std::string path = *p.renderer ? p.renderer : "surface";
+        Stripes r = MeasureStripes(SurfaceColumn(300));
+        EXPECT_TRUE(r.onlyTheTwo) << path;
+        EXPECT_EQ(CheckLengths(r, SCREENHEIGHT, 3.6, p.tolerance), "") << path;
+        EXPECT_LE(r.longestBlend, p.longestBlend) << path;
+        Press(SDL_SCANCODE_F9);  // 4:3 nearest
+        Show(0, 0);
+        r = MeasureStripes(SurfaceColumn(300));
+        EXPECT_EQ(r.blended, 0) << path;
+        EXPECT_NE(CheckLengths(r, SCREENHEIGHT, 3.6, 0.5), "") << path << ": nearest rows are 3 or 4 tall";
+        EXPECT_EQ(CheckLengths(r, SCREENHEIGHT, 3.5, 0.5), "") << path;
+        I_SetVideoMode(3);
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+}
+
+#ifdef PIMBLY_HAVE_X11
+// What went wrong in a session (it runs in a child and says so on stderr).
+std::string failed;
+void Check(bool ok, const std::string &what)
+{
+    if (!ok)
+        failed += what + "; ";
+}
+
+[[noreturn]] void EndSession()
+{
+    I_SetVideoMode(3);
+    std::fputs(failed.c_str(), stderr);
+    // _exit: the X client libraries keep allocations for the life of a
+    // process, which the leak checker would lay at our door.
+    _exit(failed.empty() ? 0 : 1);
+}
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0xRRGGBB
+    uint32_t At(int x, int y) const { return px[std::size_t(y) * std::size_t(w) + std::size_t(x)]; }
+    std::vector<uint32_t> Column(int x, int top, int height) const
+    {
+        std::vector<uint32_t> line;
+        for (int y = top; y < top + height; ++y)
+            line.push_back(At(x, y));
+        return line;
+    }
+    std::vector<uint32_t> Row(int y, int left, int width) const
+    {
+        auto from = px.begin() + std::ptrdiff_t(y) * w + left;
+        return std::vector<uint32_t>(from, from + width);
+    }
+};
+
+Display *XDisplayOf(SDL_Window *w, ::Window *xw)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    *xw = info.info.x11.window;
+    return info.info.x11.display;
+}
+
+// The window's pixels as the X server holds them.
+Shot Grab()
+{
+    Shot s;
+    ::Window xw;
+    Display *d = XDisplayOf(Window(), &xw);
+    if (!d)
+        return s;
+    XSync(d, False);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, xw, &a))
+        return s;
+    XImage *img = XGetImage(d, xw, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!img)
+        return s;
+    s.w = a.width;
+    s.h = a.height;
+    s.px.resize(std::size_t(s.w) * std::size_t(s.h));
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x)
+            s.px[std::size_t(y) * std::size_t(s.w) + std::size_t(x)] = uint32_t(XGetPixel(img, x, y)) & 0xFFFFFFu;
+    XDestroyImage(img);
+    return s;
+}
+
+// What a window manager does when asked for full screen (Xvfb has none):
+// the window to the whole screen.
+void ActAsWindowManager(int w, int h)
+{
+    ::Window xw;
+    if (Display *d = XDisplayOf(Window(), &xw)) {
+        XMoveResizeWindow(d, xw, 0, 0, unsigned(w), unsigned(h));
+        XSync(d, False);
+    }
+}
+
+bool Sizes(int w, int h)
+{
+    int ww, wh;
+    SDL_GetWindowSize(Window(), &ww, &wh);
+    return ww == w && wh == h;
+}
+
+bool Opened(const std::string &display, const PlatformOptions &opts)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    I_Init(opts);
+    if (!I_SetVideoMode(0x13)) {
+        std::fputs("no window on Xvfb\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+// At 960x720 (3 window pixels a game pixel across, 3.6 down).
+[[noreturn]] void ModesSession(const std::string &display)
+{
+    if (!Opened(display, PlatformOptions{}))
+        _exit(1);
+    DrawStripes();
+    Show(960, 720);
+    Shot s = Grab();
+    Check(s.w == 960 && s.h == 720, "window 960x720 on the server");
+    Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly"), "sharp is the usual title");
+    for (int x : {0, 481, 959}) {
+        Stripes r = MeasureStripes(s.Column(x, 0, 720));
+        std::string at = " (sharp, column " + std::to_string(x) + ")";
+        Check(r.onlyTheTwo, "only red, blue and mixes of them" + at);
+        std::string bad = CheckLengths(r, SCREENHEIGHT, 3.6, 0.03);
+        Check(bad.empty(), "every row 3.6 pixels tall: " + bad + at);
+        Check(r.longestBlend == 1, "one blended pixel where two rows meet" + at);
+        Check(r.blended > 100 && r.blended < 200, "blends at the rows' edges" + at);
+        for (int y = 0; y < 720; ++y)
+            if (s.At(x, y) != s.At(0, y)) {
+                Check(false, "every column the same" + at);
+                break;
+            }
+    }
+
+    Press(SDL_SCANCODE_F9);  // 4:3 nearest
+    Show(0, 0);
+    s = Grab();
+    Check(s.w == 960 && s.h == 720, "4:3 nearest keeps 960x720");
+    Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly - 4:3 nearest"), "the title names nearest");
+    Stripes r = MeasureStripes(s.Column(100, 0, 720));
+    Check(r.blended == 0 && r.onlyTheTwo, "nearest blends nothing");
+    int threes = 0, fours = 0;
+    for (double h : r.lengths) {
+        threes += h == 3;
+        fours += h == 4;
+    }
+    Check(threes == 80 && fours == 120, "nearest rows 3 and 4 pixels tall: " + std::to_string(threes) + " and "
+                                            + std::to_string(fours));
+
+    Press(SDL_SCANCODE_F9);  // square pixels: the same width at 320:200
+    Show(0, 0);
+    s = Grab();
+    Check(Sizes(960, 600) && s.w == 960 && s.h == 600, "square pixels at 960x600");
+    Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly - square pixels"), "the title names square pixels");
+    r = MeasureStripes(s.Column(100, 0, 600));
+    Check(CheckLengths(r, SCREENHEIGHT, 3, 0).empty() && r.blended == 0, "square rows 3 pixels tall");
+
+    Press(SDL_SCANCODE_F9);  // back to 4:3 sharp, at the size from before
+    Show(0, 0);
+    s = Grab();
+    Check(Sizes(960, 720) && s.w == 960 && s.h == 720, "4:3 sharp back at 960x720");
+    Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly"), "title back");
+    Check(CheckLengths(MeasureStripes(s.Column(7, 0, 720)), SCREENHEIGHT, 3.6, 0.03).empty(), "sharp again");
+    EndSession();
+}
+
+// Full screen on a 1920x1080 screen: 1440x1080 in the middle, black beside
+// it, rows 5.4 pixels tall, columns 4.5 wide, and the pointer follows.
+[[noreturn]] void FullScreenSession(const std::string &display)
+{
+    PlatformOptions opts;
+    opts.scale = Scale::Nearest;  // --scale: the mode at start
+    if (!Opened(display, opts))
+        _exit(1);
+    Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly - 4:3 nearest"), "--scale nearest at start");
+    Press(SDL_SCANCODE_F9);
+    Press(SDL_SCANCODE_F9);  // square pixels, then round to 4:3 sharp
+    Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly"), "4:3 sharp after square pixels");
+    DrawStripes();
+    Press(SDL_SCANCODE_F11);
+    Check(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN, "full screen");
+    ActAsWindowManager(1920, 1080);
+    Show(0, 0);
+    Shot s = Grab();
+    Check(s.w == 1920 && s.h == 1080, "the window is the screen: " + std::to_string(s.w) + "x" + std::to_string(s.h));
+    if (s.w == 1920 && s.h == 1080) {
+        bool black = true;
+        for (int y = 0; y < 1080; y += 7)
+            for (int x : {0, 100, 239, 1680, 1800, 1919})
+                black = black && s.At(x, y) == 0;
+        Check(black, "black beside the picture");
+        Check(s.At(240, 0) == RED && s.At(1679, 0) == RED && s.At(240, 1079) == BLUE && s.At(1679, 1079) == BLUE,
+              "the picture from 240 to 1679, top to bottom");
+        Stripes r = MeasureStripes(s.Column(960, 0, 1080));
+        std::string bad = CheckLengths(r, SCREENHEIGHT, 5.4, 0.03);
+        Check(r.onlyTheTwo && bad.empty() && r.longestBlend == 1, "rows 5.4 tall: " + bad);
+
+        // Columns: game columns alternately red and blue.
+        for (int y = 0; y < SCREENHEIGHT; ++y)
+            for (int x = 0; x < SCREENWIDTH; ++x)
+                I_Screen[y * SCREENWIDTH + x] = uint8_t(x % 2 ? 2 : 1);
+        Show(0, 0);
+        s = Grab();
+        Stripes c = MeasureStripes(s.Row(500, 240, 1440));
+        bad = CheckLengths(c, SCREENWIDTH, 4.5, 0.03);
+        Check(c.onlyTheTwo && bad.empty() && c.longestBlend == 1, "columns 4.5 wide: " + bad);
+
+    }
+
+    // The pointer follows the cursor over the centred picture.
+    int buttons, x, y, b;
+    I_MouseReset(&buttons);
+    struct Spot {
+        int wx, wy, x, y;
+    };
+    for (Spot p : {Spot{240, 0, 0, 0}, Spot{1679, 1079, 319, 199}, Spot{960, 540, 160, 100}, Spot{100, 500, 0, 92}}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(Window());
+        e.motion.x = p.wx;
+        e.motion.y = p.wy;
+        SDL_PushEvent(&e);
+        I_MouseGetPos(&x, &y, &b);
+        Check(x == p.x && y == p.y, "cursor at " + std::to_string(p.wx) + "," + std::to_string(p.wy) + " is pixel "
+                                        + std::to_string(x) + "," + std::to_string(y));
+    }
+    EndSession();
+}
+
+TEST(WindowPictureDeathTest, SharpRowsAndTheThreeModesAt960x720)
+{
+    if (!HaveTool("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    EXPECT_EXIT(ModesSession(x.display), testing::ExitedWithCode(0), "");
+}
+
+TEST(WindowPictureDeathTest, FullScreenFillsTheHeightCentred)
+{
+    if (!HaveTool("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.Start("1920x1080x24"));
+    EXPECT_EXIT(FullScreenSession(x.display), testing::ExitedWithCode(0), "");
+}
+#else
+TEST(WindowPicture, ReadBackFromTheXServerNeedsXlib) { GTEST_SKIP() << "built without Xlib"; }
+#endif
+
+}  // namespace
