@@ -136,13 +136,13 @@ case $step in
     need dpkg-shlibdeps dpkg-dev
     need lintian lintian
     need hardening-check devscripts
-    run sh tests/package_deb.sh "$source_dir" "$source_dir/build/pimbly" "$source_dir/build-deb"
+    run sh tests/package/package_deb.sh "$source_dir" "$source_dir/build/pimbly" "$source_dir/build-deb"
     finish passed ;;
   dist)
     : >"$log"
     need git git
     git rev-parse --is-inside-work-tree >/dev/null 2>&1 || skip "$source_dir is not a git checkout"
-    run sh tests/package_dist.sh "$source_dir" "$source_dir/build-dist"
+    run sh tests/package/package_dist.sh "$source_dir" "$source_dir/build-dist"
     # The unpacked tarball's own plain ctest, run by package_dist.sh.
     cp "$source_dir/build-dist/ctest.log" "$ctest_out" 2>/dev/null
     finish "passed: $(grep -E '^[0-9]+% tests passed' "$ctest_out" | tail -1)" ;;

@@ -21,10 +21,10 @@ inline bool HaveTool(const char *tool)
 }
 
 // In a test that drives a window by real X input.
-#define NEED_X_TOOLS()                                                 \
-    do {                                                               \
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                 \
-            GTEST_SKIP() << "needs Xvfb and xdotool for real X input"; \
+#define NEED_X_TOOLS()                                                                                 \
+    do {                                                                                               \
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                                                 \
+            GTEST_SKIP() << "needs Xvfb and xdotool (Debian packages xvfb, xdotool) for real X input"; \
     } while (0)
 
 struct Xvfb {

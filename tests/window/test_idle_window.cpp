@@ -51,7 +51,8 @@ struct Checks {
 void OpenWindow(const std::string &display)
 {
     OpenXvfbWindow(display);
-    std::system(("DISPLAY=" + display + " xdotool mousemove 640 500").c_str());
+    if (std::system(("DISPLAY=" + display + " xdotool mousemove 640 500").c_str()) != 0)
+        std::fputs("xdotool could not move the pointer into the window\n", stderr);
     I_Delay(300);  // the window's first events (shown, exposed, focus) are in
 }
 
@@ -68,7 +69,8 @@ void XdotoolLater(const std::string &display, int ms, const std::string &args)
 {
     std::string cmd = "(sleep " + std::to_string(ms / 1000.0) + "; DISPLAY=" + display + " xdotool " + args +
                       ") >/dev/null 2>&1 &";
-    std::system(cmd.c_str());
+    if (std::system(cmd.c_str()) != 0)
+        std::fputs("the shell could not start xdotool\n", stderr);
 }
 
 [[noreturn]] void StillLoopSession(const std::string &display)
@@ -184,7 +186,7 @@ struct Screen {
     SDL_GetWindowPosition(window, &screen.originX, &screen.originY);
     std::string xdotool = "DISPLAY=" + display + " xdotool search --name '^Pimbly' ";
 
-    std::system((xdotool + "windowunmap").c_str());
+    check(std::system((xdotool + "windowunmap").c_str()) == 0, "xdotool windowunmap");
     I_Delay(300);
     long before = Sdl_PresentCount();
     for (int i = 0; i < SCREENBYTES; ++i)
@@ -194,7 +196,7 @@ struct Screen {
     check(Sdl_PresentCount() == before, "nothing presented while unmapped (" +
                                              std::to_string(Sdl_PresentCount() - before) + " presents)");
 
-    std::system((xdotool + "windowmap").c_str());
+    check(std::system((xdotool + "windowmap").c_str()) == 0, "xdotool windowmap");
     I_Delay(300);
     check(Sdl_PresentCount() > before, "presented once mapped");
     bool whole = true;
@@ -490,10 +492,14 @@ TEST(IdleGame, TheTitlesSlowTextKeepsItsPace)
 }
 
 // A minute on the title screen, asleep; then a key is answered within one
-// display refresh (the menu is drawn).
+// display refresh (the menu is drawn). The minute is real (the window's
+// sleep is the kernel's, not the game's clock), so it runs in one build
+// only: make test's normal step asks for it.
 TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
 {
     NEED_X_TOOLS();
+    if (!std::getenv("PIMBLY_LONG_WAITS"))
+        GTEST_SKIP() << "a minute's wait: PIMBLY_LONG_WAITS=1 runs it (make test's normal step does)";
     WatchedGame game;
     ASSERT_TRUE(game.Start(true));
     Pause(60000);

@@ -349,7 +349,7 @@ bool Opened(const std::string &display, const PlatformOptions &opts)
 TEST(WindowPictureDeathTest, SharpRowsAndTheThreeModesAt960x720)
 {
     if (!HaveTool("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     Xvfb x;
     ASSERT_TRUE(x.Start());
     EXPECT_EXIT(ModesSession(x.display), testing::ExitedWithCode(0), "");
@@ -358,7 +358,7 @@ TEST(WindowPictureDeathTest, SharpRowsAndTheThreeModesAt960x720)
 TEST(WindowPictureDeathTest, FullScreenFillsTheHeightCentred)
 {
     if (!HaveTool("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     Xvfb x;
     ASSERT_TRUE(x.Start("1920x1080x24"));
     EXPECT_EXIT(FullScreenSession(x.display), testing::ExitedWithCode(0), "");

@@ -60,7 +60,7 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
 {
     NEED_X_TOOLS();
     if (!HaveTool("setxkbmap") || !HaveTool("xmodmap"))
-        GTEST_SKIP() << "needs setxkbmap and xmodmap (x11-xkb-utils)";
+        GTEST_SKIP() << "needs setxkbmap (Debian package x11-xkb-utils) and xmodmap (x11-xserver-utils)";
     Xvfb x;
     ASSERT_TRUE(x.Start());
     x.Run("setxkbmap fr");
