@@ -60,8 +60,9 @@ TRY_DEPS = ./tools/install-deps.sh --try
 
 # The steps of make test and make check (tests/gate.sh), in the order they
 # start; each build is configured, built and tested once.
-TEST_STEPS  := normal-build sanitizer-build normal-test sanitizer-test web-build fuzz deb dist web-test
-CHECK_STEPS := normal-build sanitizer-build normal-test sanitizer-test
+# The browser test takes longest: its build goes first.
+TEST_STEPS  := web-build normal-build normal-test web-test sanitizer-build sanitizer-test fuzz deb dist
+CHECK_STEPS := normal-build normal-test sanitizer-build sanitizer-test
 
 .PHONY: all play test check gate deps install uninstall bench fuzz soak web serve-web test-web bench-web \
 	web-deps web-test-deps test-deps dist deb release clean

@@ -79,10 +79,23 @@ run() {  # COMMAND...: logged; fails the step when it fails
   tail -30 "$log" | sed "s/^/$group: /"
   exit 1
 }
+# A test run mostly waits (windows, children, the browser): while it runs,
+# its make slot goes back to the builds as a token in make's jobserver, and
+# is taken again at its end, so JOBS bounds the compiles alone.
+lend_slot() {
+  set -- $(echo "${MAKEFLAGS-}" | sed -n 's/.*--jobserver-auth=\([0-9][0-9]*\),\([0-9][0-9]*\).*/\1 \2/p')
+  [ $# = 2 ] && printf + >&"$2" 2>/dev/null && lent=$1
+}
+take_slot_back() {
+  [ -n "${lent-}" ] && dd bs=1 count=1 <&"$lent" >/dev/null 2>&1
+  lent=
+}
 tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary
   echo "+ ctest $*" >>"$log"
+  lend_slot
   ctest "$@" >"$ctest_out" 2>&1
   code=$?
+  take_slot_back
   cat "$ctest_out" >>"$log"
   line=$(grep -E '^[0-9]+% tests passed' "$ctest_out" | tail -1)
   # CTest lists the tests that did not run, each "(Skipped)" or "(Failed)".
