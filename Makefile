@@ -156,11 +156,14 @@ serve-web: web
 # installed from this lock file it is not fetched again. Without npm or the
 # registry the browser test reports itself skipped.
 NPM_STAMP := tests/web/node_modules/.installed-from-lock
+# npm's own cache first; without a registry, one quick retry, not minutes.
+NPM_FLAGS := --no-audit --no-fund --silent --prefer-offline --fetch-retries=1 \
+             --fetch-retry-mintimeout=2000 --fetch-retry-maxtimeout=10000
 web-test-deps:
 	@$(DEPS) $(WEB_TEST_PACKAGES)
 	@if cmp -s tests/web/package-lock.json $(NPM_STAMP); then :; \
 	elif ! command -v npm >/dev/null; then echo "npm is missing (Debian package npm): the browser test will report itself skipped"; \
-	elif (cd tests/web && npm ci --no-audit --no-fund --silent); then cp tests/web/package-lock.json $(NPM_STAMP); \
+	elif (cd tests/web && npm ci $(NPM_FLAGS)); then cp tests/web/package-lock.json $(NPM_STAMP); \
 	else echo "npm ci failed in tests/web (no registry?): the browser test will report itself skipped"; fi
 
 # The browser test against build/pimbly.

@@ -41,16 +41,20 @@ if [ "$(id -u)" = 0 ]; then
   # apt may be busy for a moment (another install, an update): try again.
   # With no archive to reach (no network) a retry does not help.
   attempts="1 2 3 4 5"
-  [ -n "$try" ] && attempts="1 2"
+  [ -n "$try" ] && attempts=1
   for attempt in $attempts; do
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing && exit 0
     [ "$attempt" = "${attempts##* }" ] && break
     echo "apt-get failed; trying again in 10 s"
     sleep 10
   done
-  # One by one: whatever can be had.
-  [ -n "$try" ] && for p in $missing; do DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p" >/dev/null 2>&1; done
-  [ -n "$try" ] && go_on
+  if [ -n "$try" ]; then
+    # One by one, whatever can be had (one missing package need not keep
+    # out the rest).
+    [ "$(echo $missing | wc -w)" -gt 1 ] &&
+      for p in $missing; do DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$p" >/dev/null 2>&1; done
+    go_on
+  fi
   exit 1
 elif [ -n "$try" ]; then
   echo "Missing Debian packages (not root, so not installed):$missing"
