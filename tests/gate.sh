@@ -72,6 +72,9 @@ need() {  # TOOL PACKAGE
 after() {  # STEP: skip unless that step passed
   grep -q '^passed' "$logs/$1.status" 2>/dev/null || skip "$1 did not pass"
 }
+# Builds yield to the tests running beside them: a test that watches the
+# game keep its pace must not wait behind a compiler.
+BUILD_NICE="nice -n 10"
 run() {  # COMMAND...: logged; fails the step when it fails
   echo "+ $*" >>"$log"
   "$@" >>"$log" 2>&1 && return 0
@@ -93,7 +96,7 @@ take_slot_back() {
 tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary
   echo "+ ctest $*" >>"$log"
   lend_slot
-  ctest "$@" >"$ctest_out" 2>&1
+  ${TEST_NICE-} ctest "$@" >"$ctest_out" 2>&1
   code=$?
   take_slot_back
   cat "$ctest_out" >>"$log"
@@ -114,7 +117,7 @@ case $step in
   normal-build | sanitizer-build)
     : >"$log"
     run cmake --preset "$group"
-    run cmake --build --preset "$group"
+    run $BUILD_NICE cmake --build --preset "$group"
     finish passed ;;
   normal-test)
     # The minute-long waits run here, in one build only.
@@ -128,14 +131,15 @@ case $step in
       [ -n "$(clang++ -print-runtime-dir 2>/dev/null | xargs -r -I{} find {} -name 'libclang_rt.fuzzer*.a' 2>/dev/null)" ] ||
       skip "clang's libFuzzer is missing (Debian package libclang-rt-14-dev)"
     run cmake --preset fuzz
-    run cmake --build --preset fuzz
-    tests --preset fuzz ;;
+    run $BUILD_NICE cmake --build --preset fuzz
+    # The fuzzers take whole cores: they too yield to the tests beside them.
+    TEST_NICE=$BUILD_NICE tests --preset fuzz ;;
   web-build)
     : >"$log"
     need emcc emscripten
     need node nodejs
     run cmake --preset web
-    run cmake --build --preset web
+    run $BUILD_NICE cmake --build --preset web
     finish passed ;;
   web-test)
     after web-build
@@ -149,7 +153,7 @@ case $step in
     need dpkg-shlibdeps dpkg-dev
     need lintian lintian
     need hardening-check devscripts
-    run sh tests/package/package_deb.sh "$source_dir" "$source_dir/build/pimbly" "$source_dir/build-deb"
+    run $BUILD_NICE sh tests/package/package_deb.sh "$source_dir" "$source_dir/build/pimbly" "$source_dir/build-deb"
     finish passed ;;
   dist)
     : >"$log"

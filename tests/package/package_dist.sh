@@ -106,7 +106,8 @@ packager cmake -S . -B "$objdir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=
   -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
   -DFETCHCONTENT_FULLY_DISCONNECTED=ON -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$out/configure.log" 2>&1 ||
   { tail -30 "$out/configure.log"; fail "configure in the unpacked tree"; exit 1; }
-packager cmake --build "$objdir" >"$out/build.log" 2>&1 ||
+# The build yields to tests running beside it (make test's other steps).
+packager nice -n 10 cmake --build "$objdir" >"$out/build.log" 2>&1 ||
   { grep -E 'error|Error' "$out/build.log" | head -30; fail "build in the unpacked tree"; exit 1; }
 warnings=$(grep -c 'warning:' "$out/build.log")
 echo "built: $warnings compiler warnings (see $out/build.log)"
