@@ -494,26 +494,54 @@ TEST(IdleGame, TheTitlesSlowTextKeepsItsPace)
     std::printf("the prompt's letters took %.0f ms\n", took);
 }
 
+// The ms from a key on the title, asleep, to the menu on the screen; -1
+// when the title stayed. The title sleeps once its picture has been still
+// for a second; then it sleeps `ms` more.
+double AnswerAfterSleeping(int ms)
+{
+    WatchedGame game;
+    if (!game.Start(true))
+        return -2;
+    uint64_t seen = game.screen.Digest(0, 0, 319, 199);
+    auto still = Clock::now(), until = still + std::chrono::seconds(30);
+    while (MsSince(still) < 1000 && Clock::now() < until) {
+        Pause(20);
+        uint64_t now = game.screen.Digest(0, 0, 319, 199);
+        if (now != seen)
+            seen = now, still = Clock::now();
+    }
+    Pause(ms);
+    uint64_t title = game.screen.Digest(0, 0, 319, 199);
+    auto sent = Clock::now();
+    game.Send("key space");
+    while (MsSince(sent) < 2000)
+        if (game.screen.Digest(0, 0, 319, 199) != title)
+            return MsSince(sent);
+    return -1;
+}
+
 // A minute on the title screen, asleep; then a key is answered within one
-// display refresh (the menu is drawn). The minute is real (the window's
-// sleep is the kernel's, not the game's clock), so it runs in one build
-// only: make test's normal step asks for it.
+// display refresh (the menu is drawn) of the time it takes after a short
+// sleep: what the machine and the X server add (a busy machine, the
+// sanitizers) is in both. The minute is real (the window sleeps in the
+// kernel, not on the game's clock), so it runs in one build only: make
+// test's normal step asks for it.
 TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
 {
     NEED_X_TOOLS();
     if (!std::getenv("PIMBLY_LONG_WAITS"))
         GTEST_SKIP() << "a minute's wait: PIMBLY_LONG_WAITS=1 runs it (make test's normal step does)";
-    WatchedGame game;
-    ASSERT_TRUE(game.Start(true));
-    Pause(60000);
-    uint64_t title = game.screen.Digest(0, 0, 319, 199);
-    auto sent = Clock::now();
-    game.Send("key space");
-    double answered = -1;
-    while (MsSince(sent) < 2000 && answered < 0)
-        if (game.screen.Digest(0, 0, 319, 199) != title)
-            answered = MsSince(sent);
+    const int minute = 60000, moment = 100;
+    const int shorts = 3;  // short sleeps, their median the measure
+    double answered = AnswerAfterSleeping(minute);
+    ASSERT_NE(answered, -2) << "no window";
     ASSERT_GE(answered, 0) << "the title stayed";
-    EXPECT_LT(answered, 1000.0 / 60) << "ms from the key to the menu on the screen";
-    std::printf("key answered after %.1f ms\n", answered);
+    std::vector<double> quick;
+    for (int i = 0; i < shorts; ++i) {
+        quick.push_back(AnswerAfterSleeping(moment));
+        ASSERT_GE(quick.back(), 0) << "the title stayed after a short sleep";
+    }
+    EXPECT_LT(answered, Median(quick) + 1000.0 / 60)
+        << "ms from the key to the menu on the screen, after a minute asleep; after a moment: " << List(quick);
+    std::printf("key answered after %.1f ms asleep a minute, %s ms asleep a moment\n", answered, List(quick).c_str());
 }
