@@ -159,10 +159,20 @@ case $step in
     : >"$log"
     need git git
     git rev-parse --is-inside-work-tree >/dev/null 2>&1 || skip "$source_dir is not a git checkout"
-    run sh tests/package/package_dist.sh "$source_dir" "$source_dir/build-dist"
+    rm -f "$source_dir/build-dist/ctest.log"
+    echo "+ sh tests/package/package_dist.sh" >>"$log"
+    sh tests/package/package_dist.sh "$source_dir" "$source_dir/build-dist" >>"$log" 2>&1
+    code=$?
     # The unpacked tarball's own plain ctest, run by package_dist.sh.
     cp "$source_dir/build-dist/ctest.log" "$ctest_out" 2>/dev/null
-    finish "passed: $(grep -E '^[0-9]+% tests passed' "$ctest_out" | tail -1)" ;;
+    line=$(grep -E '^[0-9]+% tests passed' "$ctest_out" 2>/dev/null | tail -1)
+    if [ $code -eq 0 ]; then
+      finish "passed: $line"
+    else
+      finish "FAILED${line:+ ($line)}; see build-logs/dist.log"
+      grep '^FAIL' "$log" | sed 's/^/dist: /'
+      exit 1
+    fi ;;
   *)
     echo "gate.sh: no step $step" >&2
     exit 2 ;;
