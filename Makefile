@@ -43,7 +43,7 @@ export NO_DEPS
 # Debian packages: what each command needs.
 PLAY_PACKAGES  := cmake g++ make pkg-config libsdl2-dev libpng-dev
 CHECK_PACKAGES := $(PLAY_PACKAGES) libgtest-dev libgmock-dev xvfb xauth xdotool x11-xkb-utils x11-xserver-utils \
-                  x11-utils xkb-data desktop-file-utils appstream groff mandoc
+                  x11-utils xkb-data strace openbox desktop-file-utils appstream groff mandoc
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 WEB_PACKAGES   := cmake make emscripten node-acorn node-terser brotli
 # npm: Debian's, unless a node.js already brings its own.

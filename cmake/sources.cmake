@@ -24,6 +24,7 @@ set(PIMBLY_PLATFORM_SOURCES
   src/platform/shared/mouselayer.cpp
   src/platform/shared/pacer.cpp
   src/platform/shared/pngstore.cpp
+  src/platform/shared/shown.cpp
   src/platform/shared/snapshot.cpp
   src/platform/shared/system.cpp
   src/platform/shared/view.cpp
@@ -34,6 +35,8 @@ set(PIMBLY_PLATFORM_SOURCES
 set(PIMBLY_WINDOW_SOURCES
   src/platform/window/sdl.cpp
   src/platform/window/x11cover.cpp
+  src/platform/window/x11pointer.cpp
+  src/platform/window/x11wm.cpp
   src/platform/shared/pngwrite.cpp)
 # The browser's page.
 set(PIMBLY_WEB_SOURCES src/platform/web/web.cpp)
@@ -48,6 +51,7 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/shared/mouselayer.h
   src/platform/shared/pacer.h
   src/platform/shared/png.h
+  src/platform/shared/shown.h
   src/platform/shared/snapshot.h
   src/platform/shared/system.h
   src/platform/shared/view.h
@@ -55,4 +59,6 @@ set(PIMBLY_PLATFORM_HEADERS
   src/platform/headless/record.h
   src/platform/headless/script.h
   src/platform/window/window.h
-  src/platform/window/x11cover.h)
+  src/platform/window/x11cover.h
+  src/platform/window/x11pointer.h
+  src/platform/window/x11wm.h)

@@ -31,7 +31,7 @@ target_compile_options(pimbly PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
 # indirect calls (the help topics, the demo's steps, the key handler) stay
 # instrumented.
 set(PIMBLY_ASYNCIFY_REMOVE "std::*" "dynCall_*" "printf_core" "pop_arg")
-foreach(c a c d e f g i l m p s t u v _)  # the initials in use: a pattern that matches nothing is warned about
+foreach(c c e f m p s t u v _)  # the initials in use: a pattern that matches nothing is warned about
   list(APPEND PIMBLY_ASYNCIFY_REMOVE "__${c}*")
 endforeach()
 string(JOIN "\",\"" PIMBLY_ASYNCIFY_REMOVE ${PIMBLY_ASYNCIFY_REMOVE})
@@ -61,15 +61,15 @@ target_link_options(web_icons PRIVATE -Oz -flto -sASYNCIFY -sENVIRONMENT=node -s
   -sWASM_ASYNC_COMPILATION=0  # node 18 and later have fetch(), which cannot read a file path
   -sALLOW_MEMORY_GROWTH)
 set(PIMBLY_WEB_ICONS ${CMAKE_CURRENT_BINARY_DIR}/web-icons)
-set(PIMBLY_WEB_ICON_SIZES 32 180 192 512)
+set(PIMBLY_WEB_ICON_NAMES icon-32 icon-180 icon-192 icon-512 maskable-512)  # as tools/web-site.mjs takes them
 set(PIMBLY_WEB_ICON_FILES)
-foreach(size ${PIMBLY_WEB_ICON_SIZES})
-  list(APPEND PIMBLY_WEB_ICON_FILES ${PIMBLY_WEB_ICONS}/icon-${size}.rgba)
+foreach(name ${PIMBLY_WEB_ICON_NAMES})
+  list(APPEND PIMBLY_WEB_ICON_FILES ${PIMBLY_WEB_ICONS}/${name}.rgba)
 endforeach()
 find_program(PIMBLY_NODE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${PIMBLY_WEB_ICON_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PIMBLY_WEB_ICONS}
-  COMMAND ${PIMBLY_NODE} $<TARGET_FILE:web_icons> ${PIMBLY_WEB_ICONS} ${PIMBLY_WEB_ICON_SIZES}
+  COMMAND ${PIMBLY_NODE} $<TARGET_FILE:web_icons> ${PIMBLY_WEB_ICONS} ${PIMBLY_WEB_ICON_NAMES}
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/data
   DEPENDS web_icons ${CMAKE_CURRENT_SOURCE_DIR}/data/sphere.dat
   COMMENT "Drawing the page's icons")

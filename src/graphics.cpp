@@ -901,14 +901,14 @@ void ReportMissing(const char *name, DataRead read)
     std::string path = I_FindDataFile(name);
     if (!path.empty()) {
         if (read == DATA_TOOBIG)
-            std::fprintf(stderr, "pimbly: %s refused: larger than 4 MiB\n", path.c_str());
+            std::fprintf(stderr, "pimbly: %s refused: larger than 4 MiB\n", I_ShownPath(path).c_str());
         else
-            std::fprintf(stderr, "pimbly: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "pimbly: cannot read %s\n", I_ShownPath(path).c_str());
         return;
     }
     std::fprintf(stderr, "pimbly: %s not found; looked for:\n", name);
     for (const std::string &tried : I_DataFileCandidates(name))
-        std::fprintf(stderr, "  %s\n", tried.c_str());
+        std::fprintf(stderr, "  %s\n", I_ShownPath(tried).c_str());
 }
 
 // `read` of `count` values were good: names the word that stopped the
@@ -928,14 +928,14 @@ void ReportRefused(const char *name, const char *text, int read, int count)
     std::string path = I_FindDataFile(name);
     if (!*p) {
         std::fprintf(stderr, "pimbly: %s refused: too short, it ends after %d of its %d values\n",
-                     path.c_str(), read, count);
+                     I_ShownPath(path).c_str(), read, count);
         return;
     }
     int length = 0;
     while (p[length] && !IsBlank(p[length]) && length < 20)
         ++length;
-    std::fprintf(stderr, "pimbly: %s refused: value %d (line %d) is \"%.*s\", not a number 0 to 255\n",
-                 path.c_str(), read + 1, line, length, p);
+    std::fprintf(stderr, "pimbly: %s refused: value %d (line %d) is \"%s\", not a number 0 to 255\n",
+                 I_ShownPath(path).c_str(), read + 1, line, I_Shown(std::string(p, length)).c_str());
 }
 
 // ---- Start-up failure screens ----------------------------------------------
@@ -1068,7 +1068,7 @@ void InitIntensitySphere()
         SphereMissing();
     }
     if (read == DATA_NOMEMORY) {
-        std::fprintf(stderr, "pimbly: no memory for %s\n", I_FindDataFile("sphere.dat").c_str());
+        std::fprintf(stderr, "pimbly: no memory for %s\n", I_ShownPath(I_FindDataFile("sphere.dat")).c_str());
         SphereNoMemory();
     }
 

@@ -77,11 +77,11 @@ int CheckStartBoard(const PlatformOptions &options)
     std::string why, today;
     SharedBoard shared;
     if (!options.board.empty() && !ReadBoardId(options.board, &shared, &why)) {
-        std::fprintf(stderr, "pimbly: board ID '%s': %s\n", options.board.c_str(), why.c_str());
+        I_BoardRefused(options.board, why);
         return 2;
     }
     if (options.daily && !I_Today(&today)) {
-        std::fprintf(stderr, "pimbly: PIMBLY_TODAY is '%s', not a date YYYY-MM-DD\n", today.c_str());
+        std::fprintf(stderr, "pimbly: PIMBLY_TODAY is '%s', not a date YYYY-MM-DD\n", I_Shown(today).c_str());
         return 2;
     }
     return 0;

@@ -572,7 +572,7 @@ std::string saveFailure;
 
 int SaveFailed(const std::string &path, const std::string &why)
 {
-    saveFailure = path + ": " + why;
+    saveFailure = I_ShownPath(path) + ": " + why;
     return 0;
 }
 

@@ -19,6 +19,7 @@ if (!version) {
   process.exit(2);
 }
 const ICON_SIZES = [32, 180, 192, 512];
+const MASKABLE_SIZE = 512;
 
 const read = (dir, name) => fs.readFileSync(path.join(dir, name));
 const hash = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex').slice(0, 10);
@@ -112,14 +113,19 @@ for (const size of ICON_SIZES) {
   icons[size] = `icon-${size}.png`;
   files.set(icons[size], png(rgba, size));
 }
+// For launchers that cut icons to their own shape: opaque, the face inside
+// the circle every shape keeps.
+const maskable = `maskable-${MASKABLE_SIZE}.png`;
+files.set(maskable, png(read(iconDir, `maskable-${MASKABLE_SIZE}.rgba`), MASKABLE_SIZE));
 files.set('favicon.ico', ico(files.get(icons[32]), 32));
 
 const build = hash(Buffer.concat([...files.values()]));
 const manifest = {
-  name: 'Pimbly', short_name: 'Pimbly', description: 'Knock out every face on the board.',
+  id: './', name: 'Pimbly', short_name: 'Pimbly', description: 'Knock out every face on the board.',
   start_url: './', scope: './', display: 'fullscreen', orientation: 'landscape',
   background_color: '#000000', theme_color: '#000000',
-  icons: [192, 512].map((s) => ({ src: icons[s], sizes: `${s}x${s}`, type: 'image/png', purpose: 'any' })),
+  icons: [...[192, 512].map((s) => ({ src: icons[s], sizes: `${s}x${s}`, type: 'image/png', purpose: 'any' })),
+          { src: maskable, sizes: `${MASKABLE_SIZE}x${MASKABLE_SIZE}`, type: 'image/png', purpose: 'maskable' }],
 };
 files.set('manifest.webmanifest', Buffer.from(JSON.stringify(manifest, null, 1) + '\n'));
 
@@ -146,7 +152,7 @@ files.set('pimbly.html', Buffer.from('<!doctype html><meta charset="utf-8"><titl
 // The larger icons are the installer's, fetched by the browser when it
 // wants them: they need not cost every first visit.
 const precache = ['./', ...[...files.keys()].filter((n) => n !== 'index.html' && n !== 'pimbly.html' &&
-  !(n.startsWith('icon-') && n !== icons[32]))];
+  !((n.startsWith('icon-') || n.startsWith('maskable-')) && n !== icons[32]))];
 files.set('sw.js', Buffer.from(fill(read(pageDir, 'sw.js').toString(), {
   CACHE: JSON.stringify(`pimbly-${build}`), FILES: JSON.stringify(precache),
 })));

@@ -67,7 +67,6 @@ int I_Init(const PlatformOptions &opts)
 {
     options = opts;
     backend = opts.headless || !opts.script.empty() ? &HeadlessBackend : &displayBackend;
-    Platform_ClearQuit();
     Input_Reset();
     Script_Clear();
     Mouse_ResetLayer();

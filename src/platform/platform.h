@@ -36,8 +36,10 @@ struct PlatformOptions {
     bool daily = false;           // --daily: the next "Start" plays the board of the day
 };
 
-// Parses the command line. Returns 0 on success; otherwise prints the reason
-// to stderr and returns the exit status the program should end with.
+// Parses the command line, once the signals are handled (a closed pipe
+// fails a write, a quit signal asks to quit) and a closed standard
+// descriptor is opened on /dev/null. Returns 0 on success; otherwise prints
+// the reason to stderr and returns the exit status the program should end with.
 // --help and --version print their answer to stdout, return 0 and set
 // `answered`: the program then ends with status 0.
 int I_ParseArgs(int argc, char **argv, PlatformOptions &opts);
@@ -167,7 +169,9 @@ void I_Free(void *block);
 
 // Where a shipped data file is looked for, in order: the current directory,
 // data/ beside the executable, ../share/pimbly and ../share/games/pimbly
-// from the executable's directory, then the installed data directory.
+// from the executable's directory, then the installed data directory. An
+// installed copy (its sphere.dat found in one of the last three) skips the
+// current directory: a file there may be another program's.
 std::vector<std::string> I_DataFileCandidates(const char *name);
 // The first of those that is a file, or "" when none is.
 std::string I_FindDataFile(const char *name);
@@ -175,8 +179,8 @@ std::string I_FindDataFile(const char *name);
 // The player's own files (game.dat, mouse.dat, window snapshots) live in
 // one settings directory, chosen once at start by main: `given` (--settings)
 // when not empty; else the current directory when it already holds game.dat
-// or mouse.dat and the data files were not found in the installed data
-// directory (an installed copy keeps away from another program's game.dat);
+// or mouse.dat and the copy is not an installed one (see above: it keeps
+// away from another program's game.dat);
 // else $XDG_CONFIG_HOME/pimbly (~/.config/pimbly). Choosing creates nothing. Until it is called, the current directory serves (unit
 // tests rely on that). Returns the directory chosen.
 std::string I_ChooseSettingsDir(const std::string &given);
@@ -253,8 +257,9 @@ const std::string &I_BoardLabel();
 // A board handed in by the player (the window's Ctrl+V, --board, a
 // script's `board` line, the page's address): the text, an ID or a link
 // ending in board=ID, waits for the main menu to take it, the newest one
-// only; `label` names it instead of "board ID" ("" for that). False, with
-// a word on stderr, while the game takes none (away from the main menu).
+// only (one it pushes aside is named on stderr); `label` names it instead
+// of "board ID" ("" for that). False, with a word on stderr, while the game
+// takes none (away from the main menu).
 bool I_RequestBoard(const std::string &text, const std::string &label = "");
 // The ID part of a text handed in: the text without the blanks around it,
 // or what follows "board=" in a link, up to the next '&' or '#'.
@@ -278,3 +283,12 @@ void I_ClearBoardNote();
 // environment variable PIMBLY_TODAY, in the same form, stands in for the
 // clock (for tests). False, with the text found, when it is no such date.
 bool I_Today(std::string *date);
+
+// ---- Messages -----------------------------------------------------------
+
+// Outside text (an argument, a file's word, the environment) as a message
+// may repeat it: control bytes and bytes that are no UTF-8 written as \xNN,
+// cut after 80 characters with "..." after it.
+std::string I_Shown(const std::string &text);
+// The same for a path, cut only past 1024 characters.
+std::string I_ShownPath(const std::string &path);

@@ -244,6 +244,8 @@ TEST(InstallDataFiles, AnUnusableSphereMapSaysWhyItWasRefused)
         {"0 201 0 201\n7 300 1\n", "refused: value 6 (line 2) is \"300\", not a number 0 to 255"},
         {"0 201\r\n0\n\n12x 5\n", "refused: value 4 (line 4) is \"12x\", not a number 0 to 255"},
         {"", "refused: too short, it ends after 0 of its 40405 values"},
+        // A word a terminal would act on is shown escaped.
+        {"0 201 \x1b]0;pwned\a 5\n", "refused: value 3 (line 1) is \"\\x1b]0;pwned\\x07\", not a number 0 to 255"},
     };
     for (const Case &c : cases) {
         ScratchDir root;

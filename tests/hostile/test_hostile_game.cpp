@@ -187,6 +187,45 @@ TEST(HostileGame, DataFilesAboveFourMebibytesAreRefusedUnread)
     EXPECT_LT(run.seconds, 20);
 }
 
+// An installed copy reads its data from its own data directory, never from
+// the current directory (files of those names there may be another
+// program's); a copy with data/ beside it reads the current directory's
+// first, as ever.
+TEST(HostileGame, AnInstalledCopyKeepsAwayFromTheCurrentDirectorysDataFiles)
+{
+    struct Case {
+        const char *name;
+        fs::path dataDir;  // under the root, beside bin/
+        int status;
+    } cases[] = {
+        {"installed", fs::path("share") / "pimbly", 0},
+        {"installed, Debian's games layout", fs::path("share") / "games" / "pimbly", 0},
+        {"run from its own folder", fs::path("bin") / "data", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir root;
+        fs::path run = root / "run", data = root / c.dataDir;
+        fs::create_directories(root / "bin");
+        fs::create_directories(data);
+        fs::create_directories(run);
+        fs::copy_file(GameBinary(), root / "bin" / "pimbly");
+        fs::copy_file(fs::path(PIMBLY_SOURCE_DIR) / "data" / "sphere.dat", data / "sphere.dat");
+        WriteFile(run / "sphere.dat", "1 2 3\n");  // someone else's
+        WriteFile(run / "intro.dat", "1 2 3\n");
+        WriteFile(run / "script.txt", "wait 300\nsnap menu.png\n");
+        RunResult r = RunGame({.dir = run, .args = {"--script", "script.txt"}, .binary = (root / "bin" / "pimbly").string(),
+                               .seconds = 60});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(OnMainMenu(LoadSnapshot(run / "menu.png"))) << "no title: straight to the menu";
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find("pimbly: sphere.dat refused: too short"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(HostileGame, FadeScreenWithoutABufferDoesNothing)
 {
     ASSERT_EQ(VBufferPage, nullptr);

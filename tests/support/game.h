@@ -103,6 +103,7 @@ struct Launch {
     long fileLimit = -1;                // RLIMIT_FSIZE in bytes; -1: none
     bool asPlayer = false;              // as NOBODY when the test runs as root (whom no mode stops)
     double seconds = 120;               // Run's wait for the end; then it is killed as hung
+    std::vector<int> closed{};          // standard descriptors the game starts without (0<&-)
 };
 
 // `vars` with NAME set to `value` (removed when `value` is null).
@@ -162,6 +163,8 @@ inline pid_t Start(const Launch &l)
             rlimit limit{rlim_t(l.fileLimit), rlim_t(l.fileLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (int fd : l.closed)
+            close(fd);
         execve(argv[0], argv.data(), envp.data());
         if (l.asPlayer && errno == EACCES)
             std::fprintf(stderr, "the player (nobody) may not start %s: a directory above it is closed to others\n", argv[0]);

@@ -1,6 +1,6 @@
 // xvfb.h — a private X server for the tests and benchmarks that open the
-// real window (its display number comes back on a pipe), and the waits and
-// windows they share on it.
+// real window (its display number comes back on a pipe), a window manager
+// for it, and the waits and windows they share on it.
 #pragma once
 
 #include <signal.h>
@@ -81,6 +81,41 @@ struct Xvfb {
     }
 
     ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A window manager (Debian's openbox) on a private server, up once it has
+// said so on the root window.
+struct Openbox {
+    pid_t pid = -1;
+
+    bool Start(const Xvfb &x)
+    {
+        pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", x.display.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; pid > 0 && i < 400; ++i) {
+            if (x.Run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos
+                && x.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+                return true;
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    ~Openbox()
     {
         if (pid > 0) {
             kill(pid, SIGTERM);

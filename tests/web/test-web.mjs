@@ -212,14 +212,13 @@ function allInPalette(px, palette) {
   return true;
 }
 
-// The board's faces read off the canvas: bit x of row y set for a smiling
-// (yellow) face; null when a cell shows neither yellow nor green mostly.
-function boardOf(px, palette, size = BOARD) {
+// How many pixels of each face cell are of each span (red, green, yellow,
+// grey), row by row.
+function cellSpans(px, palette, size) {
   const spans = spanOfColour(palette);
   const cell = CELLS[size];
-  const rows = [];
-  for (let cy = 0; cy < size; ++cy) {
-    let row = 0;
+  const cells = [];
+  for (let cy = 0; cy < size; ++cy)
     for (let cx = 0; cx < size; ++cx) {
       const count = [0, 0, 0, 0];
       for (let y = cy * cell; y < (cy + 1) * cell; ++y)
@@ -229,16 +228,29 @@ function boardOf(px, palette, size = BOARD) {
           if (s !== undefined && s >= 0)
             ++count[s];
         }
-      const yellow = count[2] > count[1] && count[2] > count[3];
-      const green = count[1] > count[2] && count[1] > count[3];
-      if (!yellow && !green)
-        return null;
-      if (yellow)
-        row |= 1 << cx;
+      cells.push({ cx, cy, count, most: (s) => count.every((n, i) => i === s || count[s] > n) });
     }
-    rows.push(row);
+  return cells;
+}
+
+// The board's faces read off the canvas: bit x of row y set for a smiling
+// (yellow) face; null when a cell shows neither yellow nor green mostly.
+function boardOf(px, palette, size = BOARD) {
+  const rows = new Array(size).fill(0);
+  for (const c of cellSpans(px, palette, size)) {
+    if (!c.most(1) && !c.most(2))
+      return null;
+    if (c.most(2))
+      rows[c.cy] |= 1 << c.cx;
   }
   return rows;
+}
+
+// The face shown pressed (the grey surprised face), [x, y]; null for none
+// or more than one.
+function pressedOf(px, palette, size = BOARD) {
+  const grey = cellSpans(px, palette, size).filter((c) => c.most(3));
+  return grey.length === 1 ? [grey[0].cx, grey[0].cy] : null;
 }
 
 function clicked(rows, x, y, size = BOARD) {
@@ -550,25 +562,118 @@ async function touchKey(page, code) {
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
-// The canvas's box and the touch keys' boxes, in CSS pixels.
+// The canvas's box, the line under it, the keys' column beside or under
+// it and the touch keys' boxes, in CSS pixels.
 async function layout(page) {
   return page.evaluate(() => {
     const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
-    return { canvas: box(document.getElementById('canvas')), dpr: window.devicePixelRatio,
+    const $ = (id) => document.getElementById(id);
+    return { canvas: box($('canvas')), line: box($('board-line')), side: box($('side')), dpr: window.devicePixelRatio,
+             size: { w: $('canvas').width, h: $('canvas').height },
              keys: Array.from(document.querySelectorAll('#keys button')).map(box),
              viewport: { width: window.innerWidth, height: window.innerHeight } };
   });
 }
 
+const MARGIN = 8, GAP = 12;  // the page's margin round everything and gap between the picture and the keys
+const SMALL_TEXT_ROWS = 5;   // the game's small font
+
+// The picture takes its space: the page's but the margins, the line
+// under the picture and the keys (under it in portrait, beside it in
+// landscape); 4:3 and as large as fits, so never smaller than the largest
+// whole multiple of 320x240 device pixels there; its canvas is its own
+// size in device pixels; the game's small text at least 5 CSS pixels tall.
 function checkLayout(l, how) {
-  const w = Math.round(l.canvas.width * l.dpr), h = Math.round(l.canvas.height * l.dpr);
-  check(w % 320 === 0 && h === w / 320 * 240,
-        `${how}: the picture is a whole multiple of 320x240 device pixels (${w}x${h} at ${l.dpr})`);
+  const { canvas: c, viewport: v, dpr } = l;
+  const portrait = v.height > v.width;
+  const w = Math.round(c.width * dpr), h = Math.round(c.height * dpr);
+  const spaceW = v.width - 2 * MARGIN - (portrait ? 0 : l.side.width + GAP);
+  const spaceH = v.height - 2 * MARGIN - l.line.height - (portrait ? l.side.height + GAP : 0);
+  const sw = Math.floor(spaceW * dpr), sh = Math.floor(spaceH * dpr);
+  const whole = Math.floor(Math.min(sw / 320, sh / 240));
+  const taken = Math.abs(w - sw) <= 1 ? 'width' : Math.abs(h - sh) <= 1 ? 'height' : 'neither';
+  check(w <= sw + 1 && h <= sh + 1 && taken !== 'neither' && Math.abs(3 * w - 4 * h) <= 4 && l.size.w === w && l.size.h === h,
+        `${how}: the picture is ${w}x${h} device pixels (${c.width.toFixed(1)}x${c.height.toFixed(1)} CSS at ${dpr}), ` +
+        `4:3, taking the ${taken} of its ${sw}x${sh}`);
+  check(w >= 320 * whole && (!portrait || taken === 'width'),
+        `${how}: no smaller than the whole multiple that fits (${320 * whole}x${240 * whole})${portrait ? ', the width taken in portrait' : ''}`);
+  const text = c.height * SMALL_TEXT_ROWS / 200;
+  check(text >= 5, `${how}: the game's small text is ${text.toFixed(1)} CSS pixels tall`);
   check(l.keys.length === 16 && l.keys.every((k) => k.width >= 44 && k.height >= 44),
         `${how}: 16 touch keys, each at least 44 CSS pixels square`);
   check(l.keys.every((k) => !overlap(k, l.canvas) && k.x >= 0 && k.y >= 0 &&
-                            k.x + k.width <= l.viewport.width && k.y + k.height <= l.viewport.height),
+                            k.x + k.width <= v.width && k.y + k.height <= v.height),
         `${how}: the keys are on the screen and leave the picture free`);
+}
+
+// What the screen shows of the canvas is the canvas's own pixels, none
+// blended on the way: each screen pixel is the canvas's pixel there or
+// one beside it (where the CSS size of the canvas rounds, a row or column
+// may shift by one), so none are blended on the way.
+// The picture must stand still meanwhile: it is read before and after the
+// screenshot, and taken again while the two differ.
+async function screenIsCanvas(page) {
+  const read = () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 0;
+    for (let i = 0; i < d.length; i += 4)
+      h = (h * 31 + d[i] + (d[i + 1] << 8) + (d[i + 2] << 16)) | 0;
+    return h;
+  });
+  let png, before, after;
+  for (let i = 0; i < 20 && (before === undefined || before !== after); ++i) {
+    before = await read();
+    png = await page.screenshot({ scale: 'device' });
+    after = await read();
+    if (before !== after)
+      await page.waitForTimeout(200);
+  }
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect(), dpr = window.devicePixelRatio;
+    const x0 = Math.round(r.x * dpr), y0 = Math.round(r.y * dpr);
+    const shot = document.createElement('canvas');
+    shot.width = c.width;
+    shot.height = c.height;
+    const g = shot.getContext('2d');
+    g.drawImage(img, -x0, -y0);
+    const shown = g.getImageData(0, 0, c.width, c.height).data;
+    const drawn = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const w = c.width, h = c.height;
+    const is = (o, x, y) => x >= 0 && y >= 0 && x < w && y < h &&
+      shown[o] === drawn[4 * (y * w + x)] && shown[o + 1] === drawn[4 * (y * w + x) + 1] && shown[o + 2] === drawn[4 * (y * w + x) + 2];
+    let exact = 0, blended = 0;
+    for (let y = 0; y < h; ++y)
+      for (let x = 0; x < w; ++x) {
+        const o = 4 * (y * w + x);
+        if (is(o, x, y))
+          ++exact;
+        else if (!is(o, x, y - 1) && !is(o, x, y + 1) && !is(o, x - 1, y) && !is(o, x + 1, y))
+          ++blended;
+      }
+    return { at: [x0, y0], size: [w, h], exact, blended, of: w * h };
+  }, png.toString('base64'));
+}
+
+// The four phones: the picture against its space, in the orientation the
+// phone is held.
+const PHONES = [[320, 568, 2], [568, 320, 2], [390, 844, 3], [844, 390, 3]];
+async function phoneLayouts(browser, base) {
+  console.log('# the picture fills its space on phones');
+  for (const [width, height, dpr] of PHONES) {
+    const how = `${width}x${height}@${dpr}`;
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: dpr, isMobile: true, hasTouch: true });
+    const page = await openPage(context, `${base}/?seed=${SEED}`);
+    await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+    checkLayout(await layout(page), how);
+    const screen = await screenIsCanvas(page);
+    check(screen.blended === 0, `${how}: the screen shows the canvas's own pixels, none blended on the way (${JSON.stringify(screen)})`);
+    await context.close();
+  }
 }
 
 const HELP_RIGHT = [212, 30, 280, 170];  // its right part, which the pointer left by the demo (x <= 200) cannot reach
@@ -588,7 +693,7 @@ async function phoneRun(browser, base, native) {
   await page.setViewportSize({ width: 844, height: 390 });
   await page.waitForTimeout(300);
   const wide = await layout(page);
-  checkLayout(wide, 'landscape');
+  checkLayout(wide, 'turned to landscape');
   check(wide.keys.every((k) => k.x >= wide.canvas.x + wide.canvas.width) && wide.canvas.height >= 0.8 * wide.viewport.height,
         `landscape: the keys beside the picture, which takes the height (${wide.canvas.height} of ${wide.viewport.height})`);
   await page.setViewportSize({ width: 390, height: 844 });
@@ -659,6 +764,186 @@ async function phoneRun(browser, base, native) {
     px = await waitForCanvas(page, panel(back));
     check(panel(back)(px), 'after the reload the menu shows board size 4 again');
   }
+  await context.close();
+}
+
+// ---- Touchpad mode -----------------------------------------------------------------
+
+// Fingers through the browser's touch events; points in CSS pixels of the
+// page, whole (as the game takes them).
+async function fingers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, i) => ({ x: Math.round(p.x), y: Math.round(p.y), id: i + 1 })) });
+  let at = null;
+  return {
+    down: async (...points) => { at = points[0]; await send('touchStart', points); },
+    // One finger on, a few pixels a step.
+    moveTo: async (to) => {
+      const steps = Math.max(1, Math.ceil(Math.hypot(to.x - at.x, to.y - at.y) / 6));
+      const from = at;
+      for (let i = 1; i <= steps; ++i) {
+        at = { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps };
+        await send('touchMove', [at]);
+      }
+    },
+    up: () => send('touchEnd', []),
+    done: () => cdp.detach(),
+  };
+}
+
+const PAD_SLOP = 10;  // CSS pixels a tap may wander
+
+// A finger dragged across the picture by (dx, dy) game pixels at speed 50
+// (a game pixel a game pixel); it lands where the drag stays on the picture.
+// A drag too short to be one goes round by 40 pixels downwards first.
+async function padBy(page, dx, dy) {
+  const box = await page.locator('#canvas').boundingBox();
+  const from = { x: dx >= 0 ? box.x + 4 : box.x + box.width - 4, y: dy >= 0 ? box.y + 4 : box.y + box.height - 4 };
+  const to = { x: from.x + dx * box.width / 320, y: from.y + dy * box.height / 200 };
+  const f = await fingers(page);
+  await f.down(from);
+  if (Math.hypot(to.x - from.x, to.y - from.y) < 2 * PAD_SLOP)
+    await f.moveTo({ x: from.x, y: from.y + 40 });
+  await f.moveTo(to);
+  await f.up();
+  await f.done();
+}
+
+// The game's pointer on the canvas: its hot spot, found by its image
+// (outline black, fill white; bit 15 the leftmost of 16 columns, the hot
+// spot in column 5 of row 0); null when it is not shown.
+const POINTER_OUTLINE = [0x0DB0, 0x1248, 0x7004, 0x9004, 0x8004, 0x4004, 0x2008, 0x1FF0];
+const POINTER_FILL = [0x0000, 0x0DB0, 0x0FF8, 0x6FF8, 0x7FF8, 0x3FF8, 0x1FF0, 0x0000];
+function pointerOf(px) {
+  const is = (x, y, v) => { const o = 4 * (y * 320 + x); return px[o] === v && px[o + 1] === v && px[o + 2] === v; };
+  for (let hy = 0; hy < 200; ++hy)
+    for (let hx = 0; hx < 320; ++hx) {
+      let fill = 0, ok = true;
+      for (let i = 0; i < 8 && ok; ++i)
+        for (let j = 0; j < 16 && ok; ++j) {
+          const x = hx - 5 + j, y = hy + i, bit = 1 << (15 - j);
+          if (x < 0 || x >= 320 || y >= 200)
+            continue;
+          if (POINTER_FILL[i] & bit)
+            ok = is(x, y, 255), ++fill;
+          else if (POINTER_OUTLINE[i] & bit)
+            ok = is(x, y, 0);
+        }
+      if (ok && fill >= 20)
+        return [hx, hy];
+    }
+  return null;
+}
+
+// The pointer to pixel (x, y) (within 1), by drags from where it is seen.
+async function padTo(page, x, y) {
+  for (let i = 0; i < 4; ++i) {
+    const at = pointerOf(await canvasPixels(page));
+    if (!at)
+      return false;
+    if (Math.abs(at[0] - x) <= 1 && Math.abs(at[1] - y) <= 1)
+      return true;
+    await padBy(page, x - at[0], y - at[1]);
+    await page.waitForTimeout(100);
+  }
+  return false;
+}
+
+// A tap on the picture, away from where the pointer may be.
+async function padTap(page, two = false) {
+  const box = await page.locator('#canvas').boundingBox();
+  const p = { x: box.x + box.width / 2, y: box.y + box.height - 10 };
+  const f = await fingers(page);
+  await f.down(...(two ? [p, { x: p.x - 40, y: p.y }] : [p]));
+  await page.waitForTimeout(HOLD_MS);
+  await f.up();
+  await f.done();
+}
+
+// A small phone in touchpad mode: the toggle, kept over a reload, then a
+// whole game by drags and taps alone: a two-finger tap presses and keeps
+// the button down for a drag, a finger held still presses until it lifts.
+async function touchpadGame(browser, base, native) {
+  console.log('# touchpad mode on a small phone (320x568, device scale 2): a game by drags and taps');
+  const context = await browser.newContext({ viewport: { width: 320, height: 568 }, deviceScaleFactor: 2,
+                                             isMobile: true, hasTouch: true });
+  const page = await openPage(context, `${base}/?seed=${SEED}`);
+  const bright = (px) => px.some((v, i) => i % 4 !== 3 && v > 100);
+  await waitForCanvas(page, bright);
+  const toggle = page.locator('#pad-toggle');
+  check(await toggle.isVisible() && await toggle.getAttribute('aria-pressed') === 'false',
+        'a touch screen has a Touchpad toggle beside Keys, off: direct touch is the default');
+  const t = await toggle.boundingBox();
+  await touchTap(page, t.x + t.width / 2, t.y + t.height / 2);
+  await page.waitForFunction(() => document.getElementById('pad-toggle').getAttribute('aria-pressed') === 'true',
+                             null, { timeout: 5000 }).catch(() => {});
+  await page.reload();
+  await waitForCanvas(page, bright);
+  check(await toggle.getAttribute('aria-pressed') === 'true', 'a tap turns it on, and it stays on over a reload');
+  await page.waitForTimeout(500);
+
+  const menu = native['menu.png'], game = native['game.png'], over = native['over.png'];
+  const panel = (snap, pointers = []) => (q) => regionDiff(q, snap, 200, 0, 319, 199, pointers) === 0;
+  await padTap(page);
+  let px = await waitForCanvas(page, panel(menu));
+  check(panel(menu)(px), 'a tap passes the title: the main menu\'s panel');
+  check(await padTo(page, 215, 9), 'drags take the pointer onto "Start"');
+  await padTap(page);
+  const inGame = panel(game, [[215, 9], [300, 70]]);
+  px = await waitForCanvas(page, inGame);
+  check(inGame(px), 'dragged onto "Start", a tap starts a game');
+  const start = boardOf(px, game.palette);
+  const faces = start && solution(start, BOARD);
+  if (!check(faces !== null && faces.length === 3, `the board reads off the canvas, three clicks solve it: ${JSON.stringify(faces)}`)) {
+    await context.close();
+    return;
+  }
+  const [a, b, c] = faces.map(([fx, fy]) => [fx * CELL + CELL / 2, fy * CELL + CELL / 2]);
+  const pressed = (face) => (q) => same(pressedOf(q, game.palette), face);
+  const board = (rows) => (q) => same(boardOf(q, game.palette), rows);
+
+  // Two fingers press on the second face and keep it down; a drag takes
+  // the press to the first; a tap lets go there.
+  await padTo(page, ...b);
+  await padTap(page, true);
+  px = await waitForCanvas(page, pressed(faces[1]), 5000);
+  check(pressed(faces[1])(px), `a two-finger tap presses the face under the pointer and keeps it down ${JSON.stringify(faces[1])}`);
+  await padTo(page, ...a);
+  px = await waitForCanvas(page, pressed(faces[0]), 5000);
+  check(pressed(faces[0])(px), `a drag takes the press to the face it ends on ${JSON.stringify(faces[0])}`);
+  await padTap(page);
+  const one = clicked(start, ...faces[0]);
+  px = await waitForCanvas(page, board(one), 5000);
+  check(board(one)(px), 'a tap lets go: one click, on that face');
+
+  // A finger held still presses on the third face; dragged on, it takes
+  // the press to the second; lifted, it lets go there.
+  await padTo(page, ...c);
+  const box = await page.locator('#canvas').boundingBox();
+  const f = await fingers(page);
+  const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await f.down(from);
+  px = await waitForCanvas(page, pressed(faces[2]), 5000);
+  check(pressed(faces[2])(px), `a finger held still presses the face under the pointer ${JSON.stringify(faces[2])}`);
+  await f.moveTo({ x: from.x + (b[0] - c[0]) * box.width / 320, y: from.y + (b[1] - c[1]) * box.height / 200 });
+  px = await waitForCanvas(page, pressed(faces[1]), 5000);
+  check(pressed(faces[1])(px), 'moved on, it takes the press along');
+  await f.up();
+  await f.done();
+  const two = clicked(one, ...faces[1]);
+  px = await waitForCanvas(page, board(two), 5000);
+  check(board(two)(px), 'lifted, it lets go: one click, on the face it ended on');
+
+  await padTo(page, ...c);
+  await padTap(page);
+  px = await waitForCanvas(page, (q) => regionDiff(q, over, ...OVER_TEXT, [c]) === 0);
+  check(regionDiff(px, over, ...OVER_TEXT, [c]) === 0,
+        'a drag and a tap on the last face: the game-over dialog rates it "right number of steps on your first try"');
+  await padTo(page, 193, 155);  // "Back to the Main Menu"
+  await padTap(page);
+  px = await waitForCanvas(page, panel(menu, [[193, 155]]));
+  check(panel(menu, [[193, 155]])(px), 'dragged onto "Back to the Main Menu", a tap: the main menu');
   await context.close();
 }
 
@@ -857,7 +1142,7 @@ async function sharedBoards(browser, base) {
   await page.waitForFunction(() => document.getElementById('board-note').textContent !== '', null,
                              { timeout: 10000 }).catch(() => {});
   let refused = await boardLine(page);
-  check(/refused/.test(refused.note) && !refused.copy, `?board=4-9F3A (no clicks make it): a note under the canvas: "${refused.note}"`);
+  check(/^Board ID refused: /.test(refused.note) && !refused.copy, `?board=4-9F3A (no clicks make it): a note under the canvas, capitalised as the line's others: "${refused.note}"`);
   await page.evaluate(() => { location.hash = 'board=3-0'; });
   await page.waitForFunction(() => /already out/.test(document.getElementById('board-note').textContent), null,
                              { timeout: 10000 }).catch(() => {});
@@ -892,119 +1177,106 @@ async function sharedBoards(browser, base) {
 
 // ---- A sharp picture --------------------------------------------------------------
 
-// Where the rows of a pattern of alternating black and white game rows
-// change, in device rows (interpolated between the middles of the device
-// rows either side), down the middle of an RGBA picture w x h.
-function rowEdges(d, w, h) {
-  const v = [];
-  for (let y = 0; y < h; ++y)
-    v.push(d[4 * (y * w + (w >> 1))] / 255);
-  const edges = [];
-  for (let y = 0; y + 1 < h; ++y)
-    if ((v[y] - 0.5) * (v[y + 1] - 0.5) < 0 || v[y + 1] === 0.5)
-      edges.push(y + 0.5 + (0.5 - v[y]) / (v[y + 1] - v[y]));
-  return { edges, values: v };
-}
-
-// Each game row's height from the edges: their spread about h / 200, and
-// the spread of the rows counted whole (device rows nearer its colour).
-function rowHeights(d, w, h) {
-  const { edges, values } = rowEdges(d, w, h);
-  const want = h / 200;
-  let worst = 0;
-  for (let i = 1; i < edges.length; ++i)
-    worst = Math.max(worst, Math.abs(edges[i] - edges[i - 1] - want));
-  const counts = new Array(200).fill(0);
-  let row = 0;
-  for (let y = 0; y < h; ++y) {
-    if (y > 0 && (values[y] > 0.5) !== (values[y - 1] > 0.5))
-      ++row;
-    if (row < 200)
-      ++counts[row];
-  }
-  return { edges: edges.length, worst, counts: [Math.min(...counts), Math.max(...counts)] };
-}
-
-// At a size no whole multiple, each game row comes out the same height; at a
-// whole multiple the browser shows the picture by nearest, unblended.
-async function sharpPicture(browser, base, native) {
-  console.log('# a sharp picture at any size');
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const page = await openPage(context, `${base}/?seed=${SEED}`);
-  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
-  // The pattern goes on the page's picture and is drawn and read in one
-  // turn of the page, before the game can draw again; the same pattern by
-  // plain nearest shows what the measure tells apart.
-  const shot = await page.evaluate(() => {
+// The canvas against the sharp scaling of a snapshot, worked out here by
+// area: on each axis a device pixel covers [i * n / N, (i + 1) * n / N) of
+// the game's n pixels, and takes each game pixel's colour by the length it
+// covers of it (each game pixel the same length on the screen; only where
+// two meet is a device pixel blended). Over the game pixels x0..319 (the
+// main menu's panel: its board moves by itself), within `tolerance` of
+// each component; and, to show the measure tells them apart, plain
+// nearest against the same.
+async function againstSharp(page, snap, x0, tolerance) {
+  const want = [];
+  for (let y = 0; y < 200; ++y)
+    for (let x = 0; x < 320; ++x)
+      want.push(...expectedRgb(snap, x, y));
+  return page.evaluate(({ want, x0, tolerance }) => {
     const c = document.getElementById('canvas');
-    const p = Module.pimblyPicture;
-    const saved = p.getImageData(0, 0, 320, 200);
-    for (let y = 0; y < 200; ++y) {
-      p.fillStyle = y % 2 ? '#000' : '#fff';
-      p.fillRect(0, y, 320, 1);
-    }
-    Module.pimblyDraw(0, 199);
-    const sharp = Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-    const plain = document.createElement('canvas');
-    plain.width = c.width;
-    plain.height = c.height;
-    const q = plain.getContext('2d');
-    q.imageSmoothingEnabled = false;
-    q.drawImage(p.canvas, 0, 0, c.width, c.height);
-    const nearest = Array.from(q.getImageData(0, 0, c.width, c.height).data);
-    p.putImageData(saved, 0, 0);
-    Module.pimblyDraw(0, 199);
-    return { w: c.width, h: c.height, css: c.getBoundingClientRect().height, sharp, nearest };
-  });
-  const s = rowHeights(shot.sharp, shot.w, shot.h), n = rowHeights(shot.nearest, shot.w, shot.h);
-  check(shot.h % 200 !== 0 && shot.h === Math.round(shot.css), `the canvas is ${shot.w}x${shot.h}, its own size in device pixels`);
-  check(s.edges === 199 && s.worst <= 0.25 && s.counts[1] - s.counts[0] <= 1,
-        `every game row is ${shot.h / 200} device rows high, within ${s.worst.toFixed(2)} (${s.edges} edges; rows of ${s.counts.join(' to ')} whole rows)`);
-  check(n.worst > 0.25, `plain nearest at that size is uneven: rows off by up to ${n.worst.toFixed(2)}`);
-
-  // 1600x1200: five times 320x240, and six times 200 rows.
-  await page.setViewportSize({ width: 2000, height: 1260 });
-  await page.waitForTimeout(300);
-  await tap(page, 'Space');
-  const menu = native['menu.png'];
-  await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
-  const whole = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    const r = c.getBoundingClientRect();
-    return { w: c.width, h: c.height, box: { x: r.x, y: r.y, width: r.width, height: r.height },
-             rendering: getComputedStyle(c).imageRendering };
-  });
-  check(whole.w === 320 && whole.h === 200 && whole.box.width === 1600 && whole.box.height === 1200 && ['pixelated', 'crisp-edges'].includes(whole.rendering),
-        `at 1600x1200 the canvas is the picture itself, shown by nearest: ${JSON.stringify(whole)}`);
-  // What the screen shows: every pixel of the panel is its game pixel.
-  const png = await page.screenshot({ clip: whole.box });
-  const bad = await page.evaluate(async ({ b64, want }) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width;
-    c.height = img.height;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let wrong = 0;
-    for (let y = 0; y < c.height; ++y)
-      for (let x = 1000; x < c.width; ++x) {
-        const o = 4 * (y * c.width + x), e = 3 * (Math.floor(y / 6) * 120 + Math.floor(x / 5) - 200);
-        if (d[o] !== want[e] || d[o + 1] !== want[e + 1] || d[o + 2] !== want[e + 2])
-          ++wrong;
+    const W = c.width, H = c.height;
+    const d = c.getContext('2d').getImageData(0, 0, W, H).data;
+    const axis = (n, N) => Array.from({ length: N }, (_, i) => {
+      const a = i * n / N, b = (i + 1) * n / N, s = Math.floor(a);
+      return { s, share: Math.min(b - a, s + 1 - a) / (b - a), nearest: Math.floor((i + 0.5) * n / N) };
+    });
+    const ax = axis(320, W), ay = axis(200, H);
+    let sharpOff = 0, nearestOff = 0, worst = 0, checked = 0;
+    for (let j = 0; j < H; ++j)
+      for (let i = 0; i < W; ++i) {
+        const X = ax[i], Y = ay[j];
+        if (X.s < x0)
+          continue;
+        ++checked;
+        const o = 4 * (j * W + i);
+        let off = false, nearOff = false;
+        for (let k = 0; k < 3; ++k) {
+          const at = (x, y) => want[3 * (Math.min(y, 199) * 320 + Math.min(x, 319)) + k];
+          const row = (y) => X.share * at(X.s, y) + (1 - X.share) * at(X.s + 1, y);
+          const v = Y.share * row(Y.s) + (1 - Y.share) * row(Y.s + 1);
+          worst = Math.max(worst, Math.abs(d[o + k] - v));
+          off = off || Math.abs(d[o + k] - v) > tolerance;
+          nearOff = nearOff || Math.abs(at(X.nearest, Y.nearest) - v) > tolerance;
+        }
+        sharpOff += off;
+        nearestOff += nearOff;
       }
-    return { wrong, w: c.width, h: c.height };
-  }, { b64: png.toString('base64'), want: (() => {
-    const rgb = [];
-    for (let y = 0; y < 200; ++y)
-      for (let x = 200; x < 320; ++x)
-        rgb.push(...expectedRgb(menu, x, y));
-    return rgb;
-  })() });
-  check(bad.w === 1600 && bad.wrong === 0, `on the screen each game pixel of the panel is 5x6 pixels of its colour (${bad.wrong} differ)`);
-  await context.close();
+    return { W, H, checked, sharpOff, nearestOff, worst: Math.round(worst * 100) / 100 };
+  }, { want, x0, tolerance });
+}
+
+// The canvas is the window's 4:3 sharp picture at any size: at a size no
+// whole multiple, and at one (1600x1200, five times 320x240) where it is
+// the snapshot's pixels each 5x6 on the screen too.
+async function sharpPicture(browser, base, native) {
+  console.log('# a sharp picture at any size, as the window draws it');
+  const menu = native['menu.png'];
+  for (const [what, viewport, whole] of [['1000x700', { width: 1000, height: 700 }, false],
+                                          ['2000x1256', { width: 2000, height: 1256 }, true]]) {
+    const context = await browser.newContext({ viewport });
+    const page = await openPage(context, `${base}/?seed=${SEED}`);
+    await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+    await page.waitForTimeout(500);
+    await tap(page, 'Space');
+    await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
+    const box = await page.locator('#canvas').boundingBox();
+    const r = await againstSharp(page, menu, 200, whole ? 0 : 2);
+    check(r.W === Math.round(box.width) && r.H === Math.round(box.height) && (whole ? r.W === 1600 && r.H === 1200 : r.H % 200 !== 0),
+          `${what}: the canvas is ${r.W}x${r.H}, its own size in device pixels${whole ? ', five times 320x240' : ', no whole multiple'}`);
+    check(r.checked > 0 && r.sharpOff === 0,
+          `${what}: the panel is the menu's snapshot scaled sharp (${r.sharpOff} of ${r.checked} pixels off, by at most ${r.worst})`);
+    if (!whole)
+      check(r.nearestOff > 0, `${what}: plain nearest at that size would be off at ${r.nearestOff} pixels`);
+    if (whole) {
+      // What the screen shows: every pixel of the panel is its game pixel.
+      const png = await page.screenshot({ clip: box });
+      const bad = await page.evaluate(async ({ b64, want }) => {
+        const img = new Image();
+        img.src = 'data:image/png;base64,' + b64;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        let wrong = 0;
+        for (let y = 0; y < c.height; ++y)
+          for (let x = 1000; x < c.width; ++x) {
+            const o = 4 * (y * c.width + x), e = 3 * (Math.floor(y / 6) * 120 + Math.floor(x / 5) - 200);
+            if (d[o] !== want[e] || d[o + 1] !== want[e + 1] || d[o + 2] !== want[e + 2])
+              ++wrong;
+          }
+        return { wrong, w: c.width, h: c.height };
+      }, { b64: png.toString('base64'), want: (() => {
+        const rgb = [];
+        for (let y = 0; y < 200; ++y)
+          for (let x = 200; x < 320; ++x)
+            rgb.push(...expectedRgb(menu, x, y));
+        return rgb;
+      })() });
+      check(bad.w === 1600 && bad.wrong === 0, `on the screen each game pixel of the panel is 5x6 pixels of its colour (${bad.wrong} differ)`);
+    }
+    await context.close();
+  }
 }
 
 async function idleCpu(page) {
@@ -1035,7 +1307,9 @@ try {
   await storageFailure(browser, base);
   await clickAtTheTitle(browser, base, native);
   await loadingAndFailures(browser, base);
+  await phoneLayouts(browser, base);
   await phoneRun(browser, base, native);
+  await touchpadGame(browser, base, native);
   await keysInTheDemo(browser, base, native);
   await offline(browser, base, native);
   await sharedBoards(browser, base);

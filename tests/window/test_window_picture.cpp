@@ -1,25 +1,30 @@
 // test_window_picture.cpp — the window's picture: sharp rows of one
 // height on either drawing path, and, as the X server has it (on a private
 // Xvfb), F9's three modes and their sizes, full screen filling the height,
-// and the pointer following the picture there.
+// and the pointer following the picture there; and on four screens, with
+// and without a window manager, the whole picture where each mode puts it,
+// in the window and in full screen, and the window whole again after F11.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #ifdef PIMBLY_HAVE_X11
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
-// Not backend.h: its KeyCode would meet Xlib's.
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 #include "support/picture_rows.h"
 #include "support/xvfb.h"
 
@@ -194,17 +199,6 @@ Shot Grab()
     return s;
 }
 
-// What a window manager does when asked for full screen (Xvfb has none):
-// the window to the whole screen.
-void ActAsWindowManager(int w, int h)
-{
-    ::Window xw;
-    if (Display *d = XDisplayOf(Window(), &xw)) {
-        XMoveResizeWindow(d, xw, 0, 0, unsigned(w), unsigned(h));
-        XSync(d, False);
-    }
-}
-
 bool Sizes(int w, int h)
 {
     int ww, wh;
@@ -225,6 +219,203 @@ bool Opened(const std::string &display, const PlatformOptions &opts)
     }
     return true;
 }
+
+// ---- Every screen -------------------------------------------------------
+
+struct Place {
+    int x, y, w, h;
+    bool operator==(const Place &) const = default;
+};
+std::string Said(const Place &p)
+{
+    return std::to_string(p.w) + "x" + std::to_string(p.h) + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+// Full screen on each screen: where 4:3 (both modes) and square pixels put
+// the picture, centred: 4:3 fills the height or the width, square pixels
+// take the largest whole multiple of 320x200 that fits.
+struct Screen {
+    int w, h;
+    Place fourThree, square;
+};
+const Screen SCREENS[] = {
+    {1920, 1080, {240, 0, 1440, 1080}, {160, 40, 1600, 1000}},
+    {1366, 768, {171, 0, 1024, 768}, {203, 84, 960, 600}},
+    {1280, 1024, {0, 32, 1280, 960}, {0, 112, 1280, 800}},
+    {3840, 2160, {480, 0, 2880, 2160}, {320, 80, 3200, 2000}},
+};
+
+// The edges of page 0 each in a colour of their own: the left column red,
+// the right one (the panel's edge) green, the top row blue, the bottom row
+// yellow, the rest magenta; the corners go with their columns.
+const uint32_t LEFT = 0xFF0000u, RIGHT = 0x00FF00u, TOP = 0x0000FFu, BOTTOM = 0xFFFF00u;
+constexpr int UNUSED = 200;  // a palette entry the pattern leaves alone
+
+void DrawEdges()
+{
+    I_SetPaletteEntry(1, 63, 0, 0);
+    I_SetPaletteEntry(2, 0, 63, 0);
+    I_SetPaletteEntry(3, 0, 0, 63);
+    I_SetPaletteEntry(4, 63, 63, 0);
+    I_SetPaletteEntry(5, 63, 0, 63);
+    for (int y = 0; y < SCREENHEIGHT; ++y)
+        for (int x = 0; x < SCREENWIDTH; ++x)
+            I_Screen[y * SCREENWIDTH + x] = uint8_t(x == 0                  ? 1
+                                                    : x == SCREENWIDTH - 1  ? 2
+                                                    : y == 0                ? 3
+                                                    : y == SCREENHEIGHT - 1 ? 4
+                                                                            : 5);
+}
+
+// w x h pixels of the screen from (x, y), as the X server shows them.
+std::vector<uint32_t> ScreenPixels(int x, int y, int w, int h)
+{
+    std::vector<uint32_t> px;
+    ::Window xw;
+    Display *d = XDisplayOf(Window(), &xw);
+    if (!d)
+        return px;
+    XSync(d, False);
+    XImage *img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!img)
+        return px;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            px.push_back(uint32_t(XGetPixel(img, i, j)) & 0xFFFFFFu);
+    XDestroyImage(img);
+    return px;
+}
+
+// The window's inside on the screen, as the X server has it.
+Place WindowPlace()
+{
+    Place p{0, 0, 0, 0};
+    ::Window xw, child;
+    Display *d = XDisplayOf(Window(), &xw);
+    XWindowAttributes a;
+    if (!d || !XGetWindowAttributes(d, xw, &a))
+        return p;
+    XTranslateCoordinates(d, xw, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child);
+    p.w = a.width;
+    p.h = a.height;
+    return p;
+}
+
+// SDL's idea of the window's size is the X server's.
+bool SizeAgrees()
+{
+    int w, h;
+    SDL_GetWindowSize(Window(), &w, &h);
+    Place p = WindowPlace();
+    return p.w == w && p.h == h;
+}
+
+// Pumps until `ready` holds, then until page 0 has been presented whole
+// after that (a palette change redraws it all); false after 10 s.
+bool Settle(const std::function<bool()> &ready)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        I_Delay(10);
+        if (!ready())
+            continue;
+        static int flip = 0;
+        flip ^= 1;
+        I_SetPaletteEntry(UNUSED, flip, 0, 0);
+        long before = Sdl_PresentCount();
+        while (Sdl_PresentCount() == before && std::chrono::steady_clock::now() < until)
+            I_Delay(10);
+        return ready();
+    }
+    return false;
+}
+
+// The picture on the screen: its edges along the row and the column
+// through (cx, cy), and its corners in their colours.
+Place Picture(const Screen &s, int cx, int cy, bool *corners)
+{
+    std::vector<uint32_t> row = ScreenPixels(0, cy, s.w, 1), column = ScreenPixels(cx, 0, 1, s.h);
+    Place p{-1, -1, 0, 0};
+    int right = -1, bottom = -1;
+    for (int x = 0; x < int(row.size()); ++x) {
+        if (row[std::size_t(x)] == LEFT && p.x < 0)
+            p.x = x;
+        if (row[std::size_t(x)] == RIGHT)
+            right = x;
+    }
+    for (int y = 0; y < int(column.size()); ++y) {
+        if (column[std::size_t(y)] == TOP && p.y < 0)
+            p.y = y;
+        if (column[std::size_t(y)] == BOTTOM)
+            bottom = y;
+    }
+    p.w = right - p.x + 1;
+    p.h = bottom - p.y + 1;
+    *corners = false;
+    if (p.x >= 0 && p.y >= 0 && right >= p.x && bottom >= p.y) {
+        auto at = [](int x, int y) { return ScreenPixels(x, y, 1, 1).at(0); };
+        *corners = at(p.x, p.y) == LEFT && at(right, p.y) == RIGHT && at(p.x, bottom) == LEFT
+                   && at(right, bottom) == RIGHT;
+    }
+    return p;
+}
+
+std::string ModeName(int presses)
+{
+    const char *names[] = {"4:3 sharp", "4:3 nearest", "square pixels"};
+    return names[presses % 3];
+}
+
+// Windowed in mode `mode` (F9 presses from 4:3 sharp): the whole picture
+// fills the window, which is wholly on the screen at the mode's shape.
+Place CheckWindowed(const Screen &s, int mode, const std::string &when)
+{
+    std::string at = " (" + std::to_string(s.w) + "x" + std::to_string(s.h) + ", " + ModeName(mode) + ", " + when + ")";
+    if (!Settle(SizeAgrees)) {
+        Check(false, "the window settles" + at);
+        EndSession();
+    }
+    Place win = WindowPlace();
+    bool corners;
+    Place pic = Picture(s, win.x + win.w / 2, win.y + win.h / 2, &corners);
+    Check(win.x >= 0 && win.y >= 0 && win.x + win.w <= s.w && win.y + win.h <= s.h,
+          "the window " + Said(win) + " on the screen" + at);
+    bool square = mode % 3 == 2;
+    Check(square ? win.w * SCREENHEIGHT == win.h * SCREENWIDTH : win.w * 3 == win.h * 4,
+          "the window " + Said(win) + " of the mode's shape" + at);
+    Check(pic == win && corners, "the picture " + Said(pic) + " fills the window " + Said(win) + at);
+    return win;
+}
+
+// In full screen: the window covers the screen and the picture is where
+// the mode says, black beside it.
+void CheckFull(const Screen &s, int mode, const std::function<bool()> &settled, const std::string &when)
+{
+    std::string at = " (" + std::to_string(s.w) + "x" + std::to_string(s.h) + ", " + ModeName(mode) + ", " + when + ")";
+    if (!Settle(settled)) {
+        Check(false, "full screen settles: the window " + Said(WindowPlace()) + at);
+        EndSession();
+    }
+    Place win = WindowPlace(), want = mode % 3 == 2 ? s.square : s.fourThree;
+    Check(win == Place{0, 0, s.w, s.h}, "the window " + Said(win) + " covers the screen" + at);
+    bool corners;
+    Place pic = Picture(s, s.w / 2, s.h / 2, &corners);
+    Check(pic == want && corners, "the picture " + Said(pic) + " where the mode puts it, " + Said(want) + at);
+    std::vector<uint32_t> row = ScreenPixels(0, s.h / 2, s.w, 1);
+    bool black = true;
+    for (int x = 0; x < int(row.size()); ++x)
+        if (x < want.x || x >= want.x + want.w)
+            black = black && row[std::size_t(x)] == 0;
+    Check(black, "black beside the picture" + at);
+}
+
+void PressF9(int *mode)
+{
+    Press(SDL_SCANCODE_F9);
+    ++*mode;
+}
+
+bool CoversTheScreen(const Screen &s) { return SizeAgrees() && WindowPlace() == Place{0, 0, s.w, s.h}; }
 
 // At 960x720 (3 window pixels a game pixel across, 3.6 down).
 [[noreturn]] void ModesSession(const std::string &display)
@@ -296,10 +487,8 @@ bool Opened(const std::string &display, const PlatformOptions &opts)
     Press(SDL_SCANCODE_F9);  // square pixels, then round to 4:3 sharp
     Check(!std::strcmp(SDL_GetWindowTitle(Window()), "Pimbly"), "4:3 sharp after square pixels");
     DrawStripes();
-    Press(SDL_SCANCODE_F11);
-    Check(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN, "full screen");
-    ActAsWindowManager(1920, 1080);
-    Show(0, 0);
+    Press(SDL_SCANCODE_F11);  // no window manager: the window covers the screen itself
+    Check(Settle([] { return CoversTheScreen(SCREENS[0]); }), "full screen");
     Shot s = Grab();
     Check(s.w == 1920 && s.h == 1080, "the window is the screen: " + std::to_string(s.w) + "x" + std::to_string(s.h));
     if (s.w == 1920 && s.h == 1080) {
@@ -362,6 +551,112 @@ TEST(WindowPictureDeathTest, FullScreenFillsTheHeightCentred)
     Xvfb x;
     ASSERT_TRUE(x.Start("1920x1080x24"));
     EXPECT_EXIT(FullScreenSession(x.display), testing::ExitedWithCode(0), "");
+}
+// On screen `s`: a window in the three modes, full screen in the three,
+// F11 back to the window it was; then started in full screen, and F11 to
+// a window.
+[[noreturn]] void EveryModeSession(const std::string &display, const Screen &s)
+{
+    if (!Opened(display, PlatformOptions{}))
+        _exit(1);
+    DrawEdges();
+    int mode = 0;
+    Place first = CheckWindowed(s, mode, "opened"), before = first;
+    for (int i = 0; i < 3; ++i) {
+        PressF9(&mode);
+        before = CheckWindowed(s, mode, "after F9");
+    }
+    // A window manager may move it a pixel on the way.
+    Check(before.w == first.w && before.h == first.h,
+          "the window back at " + Said(first) + "'s size after F9 round: " + Said(before));
+    Press(SDL_SCANCODE_F11);
+    for (int i = 0; i < 4; ++i) {
+        CheckFull(s, mode, [&] { return CoversTheScreen(s); }, i ? "full screen, after F9" : "F11");
+        if (i < 3)
+            PressF9(&mode);
+    }
+    Press(SDL_SCANCODE_F11);
+    Place back = CheckWindowed(s, mode, "F11 back");
+    Check(back == before, "F11 gives back the window " + Said(before) + ": " + Said(back));
+    I_SetVideoMode(3);
+
+    PlatformOptions full;
+    full.fullscreen = true;
+    if (!Opened(display, full))
+        _exit(1);
+    DrawEdges();
+    mode = 0;
+    CheckFull(s, mode, [&] { return CoversTheScreen(s); }, "--fullscreen");
+    Press(SDL_SCANCODE_F11);
+    CheckWindowed(s, mode, "--fullscreen, then F11");
+    EndSession();
+}
+
+// A window manager that says it does full screen but does nothing: the
+// picture is drawn for the window as it is.
+[[noreturn]] void UnansweredFullScreenSession(const std::string &display, const Screen &s)
+{
+    // What a window manager says on the root window, with none behind it.
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d)
+        _exit(1);
+    ::Window root = DefaultRootWindow(d);
+    Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&root), 1);
+    XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&full), 1);
+    XCloseDisplay(d);
+    if (!Opened(display, PlatformOptions{}))
+        _exit(1);
+    DrawEdges();
+    Place first = CheckWindowed(s, 0, "opened");
+    Press(SDL_SCANCODE_F11);
+    Check(Settle([] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) != 0; }), "asked for full screen");
+    Place win = WindowPlace();
+    bool corners;
+    Place pic = Picture(s, win.x + win.w / 2, win.y + win.h / 2, &corners);
+    Check(win == first, "nobody moved the window: " + Said(win));
+    Check(pic == win && corners, "the picture " + Said(pic) + " fills the window " + Said(win) + " as it is");
+    EndSession();
+}
+
+std::string ScreenArg(const Screen &s) { return std::to_string(s.w) + "x" + std::to_string(s.h) + "x24"; }
+
+TEST(WindowPictureDeathTest, EveryModeOnFourScreensWithNoWindowManager)
+{
+    if (!HaveTool("Xvfb"))
+        GTEST_SKIP() << "needs Xvfb (xvfb)";
+    for (const Screen &s : SCREENS) {
+        Xvfb x;
+        ASSERT_TRUE(x.Start(ScreenArg(s).c_str()));
+        EXPECT_EXIT(EveryModeSession(x.display, s), testing::ExitedWithCode(0), "") << ScreenArg(s);
+    }
+}
+
+TEST(WindowPictureDeathTest, EveryModeOnFourScreensUnderAWindowManager)
+{
+    if (!HaveTool("Xvfb") || !HaveTool("xprop"))
+        GTEST_SKIP() << "needs Xvfb (xvfb) and xprop (x11-utils)";
+    if (!HaveTool("openbox"))
+        GTEST_SKIP() << "needs a window manager: openbox (openbox)";
+    for (const Screen &s : SCREENS) {
+        Xvfb x;
+        ASSERT_TRUE(x.Start(ScreenArg(s).c_str()));
+        Openbox wm;
+        ASSERT_TRUE(wm.Start(x)) << "openbox did not come up";
+        EXPECT_EXIT(EveryModeSession(x.display, s), testing::ExitedWithCode(0), "") << ScreenArg(s);
+    }
+}
+
+TEST(WindowPictureDeathTest, FullScreenNobodyGrantsIsDrawnForTheWindowAsItIs)
+{
+    if (!HaveTool("Xvfb"))
+        GTEST_SKIP() << "needs Xvfb (xvfb)";
+    const Screen &s = SCREENS[0];
+    Xvfb x;
+    ASSERT_TRUE(x.Start(ScreenArg(s).c_str()));
+    EXPECT_EXIT(UnansweredFullScreenSession(x.display, s), testing::ExitedWithCode(0), "");
 }
 #else
 TEST(WindowPicture, ReadBackFromTheXServerNeedsXlib) { GTEST_SKIP() << "built without Xlib"; }

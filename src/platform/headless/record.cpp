@@ -24,6 +24,7 @@
 #include "platform/shared/system.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
+#include "platform/shared/shown.h"
 
 namespace {
 int out = -1;
@@ -42,7 +43,8 @@ void Fail(const char *why)
     close(out);
     out = -1;
     failed = true;
-    std::fprintf(stderr, "pimbly: the recording '%s' stops here: %s\n", outPath.c_str(), why);
+    std::fprintf(stderr, "pimbly: the recording '%s' stops here: %s\n", Shown_Text(outPath, SHOWN_PATH_CHARS).c_str(),
+                 why);
 }
 
 // All of `text`, or false after Fail. A pipe that is full is waited on in
@@ -100,16 +102,19 @@ bool Record_Open(const std::string &path, unsigned seed)
     out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (out < 0) {
         const char *why = errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno);
-        std::fprintf(stderr, "pimbly: cannot write the recording '%s': %s\n", path.c_str(), why);
+        std::fprintf(stderr, "pimbly: cannot write the recording '%s': %s\n",
+                     Shown_Text(path, SHOWN_PATH_CHARS).c_str(), why);
         return false;
     }
     struct stat info;
     plainFile = fstat(out, &info) == 0 && S_ISREG(info.st_mode);
     written = 0;
     lastAt = 0;
-    // Built whole, whatever the length of the path: the seed line must be there.
+    // Built whole, whatever the length of the path: the seed line must be
+    // there. The path is shown as a message would show it, so that no line
+    // end in it can add a command.
     std::string head = "# Pimbly session, recorded with --record. Replay it with\n"
-                       "#   pimbly --script " + path + "\n"
+                       "#   pimbly --script " + Shown_Text(path, SHOWN_PATH_CHARS) + "\n"
                        "seed " + std::to_string(seed) + "\n";
     return Put(head) || !failed;
 }
@@ -142,7 +147,7 @@ void Record_Snap(const std::string &file)
 
 void Record_Board(const std::string &text)
 {
-    if (out)
+    if (out >= 0)
         Line("board " + text);
 }
 
@@ -156,7 +161,8 @@ void Record_Close()
     if (close(out) != 0) {
         out = -1;
         failed = true;
-        std::fprintf(stderr, "pimbly: the recording '%s' stops here: %s\n", outPath.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "pimbly: the recording '%s' stops here: %s\n", Shown_Text(outPath, SHOWN_PATH_CHARS).c_str(),
+                     std::strerror(errno));
     }
     out = -1;
 }

@@ -42,13 +42,17 @@
 // Enter). A line that is not one of the above stops the run before
 // anything is done, with "script FILE:LINE: what is wrong" on stderr and
 // status 2.
-#include <algorithm>
+//
+// The whole text is checked once at load and kept as it is; the commands
+// are read from it again as they fall due, a line at a time, so a script
+// costs little more memory than its own size.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/script.h"
@@ -58,6 +62,7 @@
 #include "platform/headless/headless.h"
 #include "platform/testhooks.h"
 #include "platform/platform.h"
+#include "platform/shared/shown.h"
 
 namespace {
 // Key names by set-1 make code, as the game's key-name table has them
@@ -88,13 +93,22 @@ struct Event {
     int line;
 };
 
-std::vector<Event> events;
-std::size_t nextEvent = 0;
+using Words = std::vector<std::string_view>;
+
+// The script as loaded, and how far its run has read it.
+std::string script;
 std::string scriptLabel;
+std::size_t readTo = 0;       // the start of the next line to read
+int linesRead = 0;
+long timeRead = 0;            // program time after the lines read
+std::vector<Event> pending;   // the commands of the line read last
+Words lineWords;              // the words of the line read last (kept: no allocation a line)
+std::size_t nextPending = 0;
+bool endQueued = true;        // nothing more will be read (no script: nothing to run)
 bool haveSeed = false;
 unsigned seedValue = 0;
 
-bool SameText(const std::string &a, const char *b)
+bool SameText(std::string_view a, const char *b)
 {
     std::size_t n = a.size();
     if (std::char_traits<char>::length(b) != n)
@@ -105,17 +119,27 @@ bool SameText(const std::string &a, const char *b)
     return true;
 }
 
-// A decimal number lo..hi, nothing else in the word.
-bool ParseNumber(const std::string &word, long lo, long hi, long *value)
+bool AllDigits(std::string_view word)
 {
-    if (word.empty() || word.size() > 9
-        || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    *value = std::stol(word);
-    return *value >= lo && *value <= hi;
+    for (char c : word)
+        if (c < '0' || c > '9')
+            return false;
+    return !word.empty();
 }
 
-bool ParseHexCode(const std::string &word, uint8_t *code)
+// A decimal number lo..hi, nothing else in the word.
+bool ParseNumber(std::string_view word, long lo, long hi, long *value)
+{
+    if (word.size() > 9 || !AllDigits(word))
+        return false;
+    long n = 0;
+    for (char c : word)
+        n = n * 10 + (c - '0');
+    *value = n;
+    return n >= lo && n <= hi;
+}
+
+bool ParseHexCode(std::string_view word, uint8_t *code)
 {
     if (word.size() < 3 || word.size() > 4 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X'))
         return false;
@@ -135,22 +159,44 @@ bool ParseHexCode(const std::string &word, uint8_t *code)
     return true;
 }
 
-std::vector<std::string> Words(const std::string &line)
+// What separates words: the C locale's white space.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The next line of `text` from `*at` (up to a line end, or the end of the
+// text), `*at` moved past it: its words before any '#'. False at the end.
+bool ReadLine(const std::string &text, std::size_t *at, Words *words)
 {
-    std::string text = line.substr(0, line.find('#'));
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
+    if (*at >= text.size())
+        return false;
+    std::size_t end = text.find('\n', *at);
+    if (end == std::string::npos)
+        end = text.size();
+    std::string_view line(text.data() + *at, end - *at);
+    *at = end < text.size() ? end + 1 : end;
+    line = line.substr(0, line.find('#'));
+    words->clear();
+    for (std::size_t i = 0; i < line.size();) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        std::size_t from = i;
+        while (i < line.size() && !IsBlank(line[i]))
+            ++i;
+        if (i > from)
+            words->push_back(line.substr(from, i - from));
+    }
+    return true;
 }
 
-// Parses one line into events from time `*t`; "" or the reason it is wrong.
-std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
+// A word of the script, quoted in a message.
+std::string Quoted(std::string_view word) { return "'" + Shown_Text(word) + "'"; }
+
+// Parses one line into `out`, from time `*t`; "" or the reason it is wrong.
+// `checking`: the load's pass, which also takes the seed.
+std::string ParseLine(const Words &w, int line, long *t, std::vector<Event> *out, bool checking)
 {
-    const std::string &cmd = w[0];
-    auto add = [&](long at, Op op, int a = 0, int b = 0, const std::string &file = "") {
-        events.push_back(Event{at, op, a, b, file, line});
+    const std::string cmd(w[0]);
+    auto add = [&](long at, Op op, int a = 0, int b = 0, std::string_view file = {}) {
+        out->push_back(Event{at, op, a, b, std::string(file), line});
     };
     auto argCount = [&](std::size_t n) -> std::string {
         if (w.size() - 1 < n)
@@ -165,19 +211,19 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
             return err;
         long ms;
         if (!ParseNumber(w[1], 0, MAX_WAIT_MS, &ms))
-            return "bad number of milliseconds '" + w[1] + "'";
+            return "bad number of milliseconds " + Quoted(w[1]);
         *t += ms;
     } else if (cmd == "key") {
         if (w.size() < 3)
             return "missing argument to 'key' (key NAME down|up|tap)";
-        std::string name = w[1];
+        std::string name(w[1]);
         for (std::size_t i = 2; i + 1 < w.size(); ++i)
-            name += " " + w[i];
-        const std::string &how = w.back();
+            name.append(" ").append(w[i]);
+        std::string_view how = w.back();
         uint8_t code;
         bool enhanced;
         if (!Script_KeyCode(name, &code, &enhanced))
-            return "unknown key name '" + name + "'";
+            return "unknown key name " + Quoted(name);
         int e = enhanced ? 1 : 0;
         if (how == "down") {
             add(*t, Op::KeyDown, code, e);
@@ -188,16 +234,16 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
             add(*t + TAP_MS, Op::KeyUp, code, e);
             *t += 2 * TAP_MS;
         } else {
-            return "expected down, up or tap, not '" + how + "'";
+            return "expected down, up or tap, not " + Quoted(how);
         }
     } else if (cmd == "move" || cmd == "click") {
         if (!(err = argCount(2)).empty())
             return err;
         long x, y;
         if (!ParseNumber(w[1], 0, SCREENWIDTH - 1, &x))
-            return "bad x '" + w[1] + "' (0..319)";
+            return "bad x " + Quoted(w[1]) + " (0..319)";
         if (!ParseNumber(w[2], 0, SCREENHEIGHT - 1, &y))
-            return "bad y '" + w[2] + "' (0..199)";
+            return "bad y " + Quoted(w[2]) + " (0..199)";
         add(*t, Op::Move, int(x), int(y));
         if (cmd == "click") {
             add(*t, Op::ButtonDown, 0);
@@ -213,14 +259,19 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
     } else if (cmd == "seed") {
         if (!(err = argCount(1)).empty())
             return err;
+        if (!checking)
+            return "";  // taken at the load
         if (haveSeed)
             return "a second 'seed'";
-        const std::string &n = w[1];
-        if (n.empty() || n.size() > 10 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; })
-            || std::stoull(n) > 0xFFFFFFFFull)
-            return "bad seed '" + n + "' (0..4294967295)";
+        std::string_view n = w[1];
+        unsigned long long value = 0;
+        if (n.size() <= 10 && AllDigits(n))
+            for (char c : n)
+                value = value * 10 + unsigned(c - '0');
+        if (n.size() > 10 || !AllDigits(n) || value > 0xFFFFFFFFull)
+            return "bad seed " + Quoted(n) + " (0..4294967295)";
         haveSeed = true;
-        seedValue = unsigned(std::stoull(n));
+        seedValue = unsigned(value);
     } else if (cmd == "snap") {
         if (!(err = argCount(1)).empty())
             return err;
@@ -230,9 +281,28 @@ std::string ParseLine(const std::vector<std::string> &w, int line, long *t)
             return err;
         add(*t, Op::Board, 0, 0, w[1]);
     } else {
-        return "unknown command '" + cmd + "'";
+        return "unknown command " + Quoted(cmd);
     }
     return "";
+}
+
+// The commands of the next line that has any, or the end.
+void ReadOn()
+{
+    pending.clear();
+    nextPending = 0;
+    Words &w = lineWords;
+    while (pending.empty() && !endQueued) {
+        if (!ReadLine(script, &readTo, &w)) {
+            pending.push_back(Event{timeRead, Op::End, 0, 0, "", linesRead});
+            endQueued = true;
+            break;
+        }
+        ++linesRead;
+        // Checked at the load: it cannot be wrong now.
+        if (!w.empty())
+            ParseLine(w, linesRead, &timeRead, &pending, false);
+    }
 }
 
 void Run(const Event &e)
@@ -249,11 +319,11 @@ void Run(const Event &e)
         case REPLACE_NOTPLAIN:
             // As a script that names no plain file: refused, and nothing waits on it.
             std::fprintf(stderr, "script %s:%d: cannot write '%s': not a plain file\n", scriptLabel.c_str(),
-                         e.line, e.file.c_str());
+                         e.line, Shown_Text(e.file, SHOWN_PATH_CHARS).c_str());
             I_Exit(2);
         case REPLACE_FAILED:
             std::fprintf(stderr, "script %s:%d: cannot write '%s': %s\n", scriptLabel.c_str(), e.line,
-                         e.file.c_str(), std::strerror(errno));
+                         Shown_Text(e.file, SHOWN_PATH_CHARS).c_str(), std::strerror(errno));
             I_Exit(1);
         }
         break;
@@ -264,11 +334,41 @@ void Run(const Event &e)
         break;
     }
 }
+
+// Checks the whole text and keeps it for the run; 0, or 2 after a message.
+int Load(std::string &&text, const std::string &label)
+{
+    Script_Clear();
+    scriptLabel = Shown_Text(label, SHOWN_PATH_CHARS);
+    std::size_t at = 0;
+    long t = 0;
+    int line = 0;
+    Words w;
+    std::vector<Event> scratch;
+    while (ReadLine(text, &at, &w)) {
+        ++line;
+        if (w.empty())
+            continue;
+        scratch.clear();
+        std::string err = ParseLine(w, line, &t, &scratch, true);
+        if (!err.empty()) {
+            std::fprintf(stderr, "script %s:%d: %s\n", scriptLabel.c_str(), line, err.c_str());
+            Script_Clear();
+            return 2;
+        }
+    }
+    script = std::move(text);
+    readTo = 0;
+    linesRead = 0;
+    timeRead = Headless_Now();
+    endQueued = false;
+    return 0;
+}
 }  // namespace
 
 bool Script_KeyCode(const std::string &name, uint8_t *code, bool *enhanced)
 {
-    std::string rest = name;
+    std::string_view rest = name;
     *enhanced = false;
     if (rest.size() > 3 && (rest[0] == 'E' || rest[0] == 'e') && rest[1] == '0' && rest[2] == ':') {
         *enhanced = true;
@@ -306,9 +406,8 @@ std::string Script_KeyName(uint8_t code, bool enhanced)
     bool e;
     // A name the table has twice reads back as the first: use the number.
     if (name.empty() || !Script_KeyCode(name, &back, &e) || back != code) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", code & 0x7F);
-        name = hex;
+        static const char HEX[] = "0123456789ABCDEF";
+        name = std::string("0x") + HEX[(code >> 4) & 7] + HEX[code & 15];
     }
     return enhanced ? "E0:" + name : name;
 }
@@ -319,60 +418,49 @@ bool Script_Seed(unsigned *seed)
     return haveSeed;
 }
 
-int Script_LoadText(const std::string &text, const std::string &label)
-{
-    Script_Clear();
-    scriptLabel = label;
-    std::istringstream in(text);
-    long base = Headless_Now();
-    long t = base;
-    int line = 0;
-    for (std::string s; std::getline(in, s);) {
-        ++line;
-        std::vector<std::string> w = Words(s);
-        if (w.empty())
-            continue;
-        std::string err = ParseLine(w, line, &t);
-        if (!err.empty()) {
-            std::fprintf(stderr, "script %s:%d: %s\n", label.c_str(), line, err.c_str());
-            Script_Clear();
-            return 2;
-        }
-    }
-    events.push_back(Event{t, Op::End, 0, 0, "", line});
-    return 0;
-}
+int Script_LoadText(const std::string &text, const std::string &label) { return Load(std::string(text), label); }
 
 // Only a plain file is a script: a directory would read as an empty one and
 // a FIFO would block the start, so both are refused without waiting.
 int Script_Load(const std::string &path)
 {
-    std::string text;
-    const char *why = nullptr;
+    std::string text, why;
     switch (I_ReadFile(path.c_str(), MAX_SCRIPT_BYTES, &text)) {
-    case FILE_READ: return Script_LoadText(text, path);
-    case FILE_NOTPLAIN: why = "cannot read it: not a plain file"; break;
-    case FILE_TOOBIG: why = "cannot read it: larger than 64 MiB"; break;
-    case FILE_NOMEMORY: why = "cannot read it: no memory for it"; break;
+    case FILE_READ: return Load(std::move(text), path);
+    case FILE_NOTPLAIN: why = "not a plain file"; break;
+    case FILE_TOOBIG: why = "larger than 64 MiB"; break;
+    case FILE_NOMEMORY: why = "no memory for it"; break;
     case FILE_MISSING:
-    case FILE_FAILED: why = "cannot read it"; break;
+    case FILE_FAILED: why = std::strerror(errno); break;
     }
-    std::fprintf(stderr, "script %s: %s\n", path.c_str(), why);
+    std::fprintf(stderr, "script %s: cannot read it: %s\n", Shown_Text(path, SHOWN_PATH_CHARS).c_str(), why.c_str());
     return 2;
 }
 
-long Script_NextDue() { return nextEvent < events.size() ? events[nextEvent].at : -1; }
+long Script_NextDue()
+{
+    if (nextPending == pending.size())
+        ReadOn();
+    return nextPending < pending.size() ? pending[nextPending].at : -1;
+}
 
 void Script_RunDue(long now)
 {
-    while (nextEvent < events.size() && events[nextEvent].at <= now)
-        Run(events[nextEvent++]);
+    for (long due; (due = Script_NextDue()) >= 0 && due <= now;) {
+        // Taken off first: the end's shutdown pumps and comes back here.
+        Event e = std::move(pending[nextPending++]);
+        Run(e);
+    }
 }
 
 void Script_Clear()
 {
-    events.clear();
-    nextEvent = 0;
+    std::string().swap(script);
+    readTo = 0;
+    linesRead = 0;
+    pending.clear();
+    nextPending = 0;
+    endQueued = true;
     haveSeed = false;
     seedValue = 0;
 }

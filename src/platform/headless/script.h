@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Reads and checks a whole script; 0 or the exit status after a message.
+// Reads and checks a whole script, kept as text: its commands are read
+// from it again as they fall due. 0 or the exit status after a message.
 int Script_Load(const std::string &path);
 // Checks script text; errors name `label` and the line. 0 or status 2.
 int Script_LoadText(const std::string &text, const std::string &label);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/shared/shown.h"
+#include "platform/shared/system.h"
 #include "platform/platform.h"
 #include "pimbly_version.h"
 
@@ -68,7 +70,7 @@ const char *const HELP =
 
 int Refuse(const char *what, const char *arg)
 {
-    std::fprintf(stderr, "pimbly: %s '%s'\n%s", what, arg, USAGE);
+    std::fprintf(stderr, "pimbly: %s '%s'\n%s", what, Shown_Text(arg).c_str(), USAGE);
     return 2;
 }
 
@@ -103,6 +105,11 @@ bool ParseScale(const char *text, Scale *scale)
 
 int I_ParseArgs(int argc, char **argv, PlatformOptions &opts)
 {
+    // Before anything is said: a closed pipe under stderr or stdout fails a
+    // write instead of killing the program, a quit signal is a quit, and a
+    // closed standard descriptor is not taken by the first file opened.
+    Platform_OpenStandardFiles();
+    Platform_InstallSignalHandlers();
     opts = PlatformOptions{};
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];

@@ -12,6 +12,7 @@
 #include "platform/headless/record.h"
 #include "platform/testhooks.h"
 #include "platform/platform.h"
+#include "platform/shared/shown.h"
 
 namespace {
 std::string boardId, boardLabel;
@@ -33,15 +34,6 @@ bool IsWord(const std::string &text)
         if (c <= ' ' || c > '~' || c == '#')
             return false;
     return true;
-}
-
-// Shown on stderr: short, and nothing that moves the terminal about.
-std::string Printable(const std::string &text)
-{
-    std::string shown;
-    for (char c : text.substr(0, 40))
-        shown += c >= ' ' && c <= '~' ? c : '?';
-    return text.size() > 40 ? shown + "..." : shown;
 }
 
 bool IsDigits(const std::string &text, std::size_t from, std::size_t count)
@@ -115,6 +107,11 @@ bool I_RequestBoard(const std::string &text, const std::string &label)
         SetNote("a board ID is taken on the main menu only");
         return false;
     }
+    // The newest one wins; the one it pushes aside is named, or a refusal
+    // of it would go unsaid.
+    if (haveRequest)
+        std::fprintf(stderr, "pimbly: board ID '%s' passed over: a newer one came before the main menu took it\n",
+                     Shown_Text(requestText).c_str());
     requestText = I_BoardInText(text);
     requestLabel = label;
     haveRequest = true;
@@ -143,8 +140,11 @@ bool I_TakeBoardRequest(std::string *text, std::string *label)
 
 void I_BoardRefused(const std::string &text, const std::string &why)
 {
-    std::fprintf(stderr, "pimbly: board ID '%s': %s\n", Printable(text).c_str(), why.c_str());
-    SetNote("board ID refused: " + why);
+    // The reason may repeat what was handed in (a byte of it, a size of
+    // any length): the title and the page take valid UTF-8 only.
+    std::string shownWhy = Shown_Text(why);
+    std::fprintf(stderr, "pimbly: board ID '%s': %s\n", Shown_Text(text).c_str(), shownWhy.c_str());
+    SetNote("board ID refused: " + shownWhy);
 }
 
 const std::string &I_BoardNote() { return note; }

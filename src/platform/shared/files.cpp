@@ -70,9 +70,11 @@ FileRead I_ReadFile(const char *path, std::size_t maxBytes, std::string *text)
     } catch (const std::bad_alloc &) {
         result = FILE_NOMEMORY;
     }
+    int why = errno;  // a read error's, for the message
     close(fd);
     if (result != FILE_READ)
         std::string().swap(*text);
+    errno = why;
     return result;
 }
 
@@ -312,6 +314,10 @@ FileReplace Files_Replace(const char *path, const std::string &bytes, bool inPla
     if (fd < 0) {
         if (inPlace && existed && (errno == EACCES || errno == EPERM))
             return WriteInPlace(target, bytes) ? REPLACE_DONE : REPLACE_FAILED;
+        // A directory that takes no new file at all (/proc) says there is
+        // no such file, though the target is there.
+        if (existed && errno == ENOENT)
+            errno = EPERM;
         return REPLACE_FAILED;
     }
     if (existed) {
@@ -347,23 +353,23 @@ bool I_ReplaceFile(const char *path, const std::string &bytes, std::string *why)
     return false;
 }
 
-namespace {
-// Makes the renames themselves survive a crash; where a file system cannot
-// do this, the files are written all the same.
-void SyncReplaced()
+void Files_SyncDir(const std::string &where)
+{
+    int dir = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    fsync(dir);
+    close(dir);
+}
+
+void Files_SyncReplaced()
 {
     std::sort(renamedIn.begin(), renamedIn.end());
     renamedIn.erase(std::unique(renamedIn.begin(), renamedIn.end()), renamedIn.end());
-    for (const std::string &where : renamedIn) {
-        int dir = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0)
-            continue;
-        fsync(dir);
-        close(dir);
-    }
+    for (const std::string &where : renamedIn)
+        Files_SyncDir(where);
     renamedIn.clear();
 }
-}  // namespace
 
 // ---- Data files -----------------------------------------------------------------
 
@@ -382,11 +388,12 @@ fs::path ExecutableDir()
 }
 }  // namespace
 
-std::vector<std::string> I_DataFileCandidates(const char *name)
+namespace {
+// The places of the program's own copy, in order: data/ beside the
+// executable, its share directories, the installed data directory.
+std::vector<std::string> ProgramDataCandidates(const char *name)
 {
     std::vector<std::string> paths;
-    if (!name || !*name)
-        return paths;
     auto add = [&paths](const fs::path &path) {
         std::string p = path.lexically_normal().string();
         for (const std::string &q : paths)
@@ -394,7 +401,6 @@ std::vector<std::string> I_DataFileCandidates(const char *name)
                 return;
         paths.push_back(p);
     };
-    paths.push_back(name);
     fs::path dir = ExecutableDir();
     fs::path installed = PIMBLY_DATADIR;
     if (!dir.empty()) {
@@ -406,6 +412,33 @@ std::vector<std::string> I_DataFileCandidates(const char *name)
     }
     if (installed.is_absolute())
         add(installed / name);
+    return paths;
+}
+
+// An installed copy: its sphere map is in a share directory or the
+// installed data directory, not in data/ beside the program (a build tree,
+// an unpacked copy). Such a copy is started anywhere (the desktop starts it
+// in $HOME), where files of these names may be another program's.
+bool InstalledCopy()
+{
+    fs::path dir = ExecutableDir();
+    std::string beside = dir.empty() ? "" : (dir / "data" / "sphere.dat").lexically_normal().string();
+    for (const std::string &path : ProgramDataCandidates("sphere.dat"))
+        if (IsFile(path))
+            return path != beside;
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> I_DataFileCandidates(const char *name)
+{
+    std::vector<std::string> paths;
+    if (!name || !*name)
+        return paths;
+    if (!InstalledCopy())
+        paths.push_back(name);
+    for (const std::string &path : ProgramDataCandidates(name))
+        paths.push_back(path);
     return paths;
 }
 
@@ -460,18 +493,6 @@ fs::path Tidy(const fs::path &path)
     return p;
 }
 
-// True when the data came from the installed data directory, not from the
-// current directory or data/ beside the program: an installed copy started
-// elsewhere (the desktop starts it in $HOME), where a game.dat in the
-// current directory belongs to someone else.
-bool RunsFromInstalledData()
-{
-    std::string found = I_FindDataFile("sphere.dat");
-    if (found.empty() || found == "sphere.dat")
-        return false;
-    fs::path dir = ExecutableDir();
-    return dir.empty() || found != (dir / "data" / "sphere.dat").lexically_normal().string();
-}
 }  // namespace
 
 std::string I_ChooseSettingsDir(const std::string &given)
@@ -480,7 +501,7 @@ std::string I_ChooseSettingsDir(const std::string &given)
         settingsDir.clear();
     else if (!given.empty())
         settingsDir = given;
-    else if ((Exists("game.dat") || Exists("mouse.dat")) && !RunsFromInstalledData())
+    else if ((Exists("game.dat") || Exists("mouse.dat")) && !InstalledCopy())
         settingsDir.clear();
     else
         settingsDir = UserConfigDir();  // empty without a home: the current directory
@@ -542,6 +563,6 @@ bool I_MakeSettingsDir(std::string *why)
 
 bool I_SettingsSaved()
 {
-    SyncReplaced();
+    Files_SyncReplaced();
     return Platform_Backend().settingsSaved();
 }

@@ -22,3 +22,9 @@ bool Files_WriteAndClose(int fd, const std::string &bytes);
 // Removes the temporary files of `target` (the form Files_CreateTemp makes,
 // plain, ours) that a killed write left more than ten minutes ago.
 void Files_RemoveStale(const std::string &target);
+// Flushes the directory `dir` itself, so that a rename into it survives a
+// crash; where a file system cannot, the files are there all the same.
+void Files_SyncDir(const std::string &dir);
+// The same for every directory a replacement was renamed into since the
+// last call (I_SettingsSaved calls it too).
+void Files_SyncReplaced();

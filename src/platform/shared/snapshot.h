@@ -8,6 +8,7 @@
 FileReplace Snapshot_Write(const char *path);
 // F12: page 0 to the first free pimbly-NNN.png in the settings directory,
 // saying on stderr where it went; a recording gets a `snap` line. The
-// name is taken exclusively (a second copy of the game, a link left
-// there, takes the next number) and holds a whole picture or nothing.
+// whole picture takes the name in one step that replaces nothing (a second
+// copy of the game, a link left there: the next number), and the directory
+// is flushed; a kill leaves the picture or a temporary file.
 void Snapshot_WriteNext();

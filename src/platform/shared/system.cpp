@@ -1,5 +1,9 @@
 // system.cpp — heap blocks, fatal errors, the quit request and the program's end.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +46,19 @@ void Platform_InstallSignalHandlers()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void Platform_ClearQuit() { quitRequested = 0; }
+void Platform_OpenStandardFiles()
+{
+    // In order: the open takes the lowest free number, the one missing.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        int null = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
 
 void Platform_RequestQuit() { quitRequested = 1; }
 

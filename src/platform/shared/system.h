@@ -17,6 +17,9 @@ void Platform_SetQuitWake(void (*wake)());
 // SIGINT, SIGTERM and SIGHUP request a quit; a file-size limit fails a
 // write and a closed pipe fails it too (SIGXFSZ, SIGPIPE ignored).
 void Platform_InstallSignalHandlers();
-void Platform_ClearQuit();
+// A standard descriptor (0, 1, 2) the program was started without is
+// opened on /dev/null: else the first file opened would take its number,
+// and stderr's messages would land in a recording or a settings file.
+void Platform_OpenStandardFiles();
 // A quit was requested: a call that waits gives up.
 bool Platform_QuitRequested();

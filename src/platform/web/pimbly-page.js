@@ -1,7 +1,7 @@
 // pimbly-page.js — the page around the game: loading the game's files with
-// a progress text, the messages when it cannot start, the canvas's size,
-// the touch keys, full screen, the service worker, and the notice when the
-// game has ended.
+// a progress text, the messages when it cannot start, the picture's space,
+// the touch keys and touchpad toggle, full screen, the service worker, and
+// the notice when the game has ended.
 'use strict';
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -16,66 +16,46 @@
     $('message').style.display = 'flex';
   }
 
-  // ---- Picture: sharp at any size ---------------------------------------------
-  // web.cpp puts the game's 320x200 rows on `picture`. At a whole multiple
-  // the canvas holds the picture itself and the browser scales it by
-  // nearest (image-rendering: pixelated). Otherwise the picture goes by
-  // nearest to the largest whole multiple that fits, on a hidden canvas,
-  // and from there smoothed to the canvas's own device pixels: every game
-  // row comes out the same height (4:3 makes a row 1.2 times a column) and
-  // edges stay crisp.
-  const picture = document.createElement('canvas');
-  picture.width = 320;
-  picture.height = 200;
-  const step = document.createElement('canvas');
-  const view = canvas.getContext('2d');
-  let sharp = false, across = 1, down = 1;
-
-  function draw(top, bottom) {
-    const n = bottom - top + 1;
-    if (!sharp) {
-      view.drawImage(picture, 0, top, 320, n, 0, top, 320, n);
-      return;
-    }
-    const nearest = step.getContext('2d');
-    nearest.imageSmoothingEnabled = false;
-    nearest.drawImage(picture, 0, top, 320, n, 0, top * down, 320 * across, n * down);
-    // The smoothing reaches a row beyond the band each way: the whole step
-    // is drawn, which costs little next to what changes.
-    view.imageSmoothingEnabled = true;
-    view.imageSmoothingQuality = 'low';  // linear
-    view.drawImage(step, 0, 0, canvas.width, canvas.height);
-  }
-
-  // The canvas at w x h device pixels.
-  function setPictureSize(w, h) {
-    const whole = w % 320 === 0 && h % 200 === 0;
-    const [cw, ch] = whole ? [320, 200] : [w, h];
-    if (whole === !sharp && canvas.width === cw && canvas.height === ch)
-      return;
-    sharp = !whole;
-    canvas.classList.toggle('whole', whole);
-    canvas.width = cw;
-    canvas.height = ch;
-    across = Math.max(1, Math.floor(w / 320));
-    down = Math.max(1, Math.floor(h / 200));
-    step.width = sharp ? 320 * across : 1;
-    step.height = sharp ? 200 * down : 1;
-    draw(0, 199);
-  }
-  Module.pimblyPicture = picture.getContext('2d');
-  Module.pimblyDraw = draw;
-
-  // ---- Size: whole multiples of the 4:3 picture in device pixels ------------
-
+  // ---- The picture's space -------------------------------------------------------
+  // The page measures the space the picture has (beside the keys in
+  // landscape, above them in portrait, over the line under it) and hands
+  // it to the game in device pixels: web.cpp makes the canvas the frame the
+  // window would show there, sharp as the window's 4:3 sharp mode, and
+  // sizes it here.
   const touchScreen = window.matchMedia('(pointer: coarse)').matches;
   let keysShown = touchScreen;
+
+  // Touchpad mode (web.cpp asks Module.pimblyTouchpad): kept for this copy
+  // of the page, under its path as its settings are.
+  const padKey = 'pimbly-touchpad:' + location.pathname.replace(/[^/]*$/, '');
+  let touchpad = false;
+  try {
+    touchpad = localStorage.getItem(padKey) === 'on';
+  } catch (e) {
+    // no storage: the choice lasts the visit
+  }
+  Module.pimblyTouchpad = touchpad;
+  $('pad-toggle').hidden = !touchScreen && !(navigator.maxTouchPoints > 0);
+
+  // The canvas at w x h device pixels; true when that cleared it.
+  Module.pimblySizeCanvas = function (w, h) {
+    const dpr = window.devicePixelRatio || 1;
+    canvas.style.width = w / dpr + 'px';
+    canvas.style.height = h / dpr + 'px';
+    if (canvas.width === w && canvas.height === h)
+      return 0;
+    canvas.width = w;
+    canvas.height = h;
+    return 1;
+  };
 
   function fit() {
     const portrait = window.innerHeight > window.innerWidth;
     stage.classList.toggle('portrait', portrait);
     document.body.classList.toggle('with-keys', keysShown);
+    document.body.classList.toggle('touchpad', touchpad);
     $('keys-toggle').setAttribute('aria-pressed', String(keysShown));
+    $('pad-toggle').setAttribute('aria-pressed', String(touchpad));
     const gap = 12, margin = 8;
     let w = window.innerWidth - 2 * margin, h = window.innerHeight - 2 * margin;
     h -= $('board-line').offsetHeight;
@@ -84,19 +64,8 @@
     else
       w -= side.offsetWidth + gap;
     const dpr = window.devicePixelRatio || 1;
-    const scale = Math.floor(Math.min(w * dpr / 320, h * dpr / 240));
-    let cw, ch;
-    if (scale >= 1) {
-      cw = 320 * scale / dpr;
-      ch = 240 * scale / dpr;
-    } else {
-      const f = Math.max(0, Math.min(w / 320, h / 240));
-      cw = Math.max(1, Math.floor(320 * f));
-      ch = Math.max(1, Math.floor(240 * f));
-    }
-    canvas.style.width = cw + 'px';
-    canvas.style.height = ch + 'px';
-    setPictureSize(Math.round(cw * dpr), Math.round(ch * dpr));
+    if (Module._PimblyFit)
+      Module._PimblyFit(Math.max(1, Math.floor(w * dpr)), Math.max(1, Math.floor(h * dpr)));
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
@@ -104,8 +73,9 @@
   // A first touch anywhere shows the keys, should the screen not have said
   // it is a touch screen.
   window.addEventListener('touchstart', () => {
-    if (!keysShown) {
+    if (!keysShown || $('pad-toggle').hidden) {
       keysShown = true;
+      $('pad-toggle').hidden = false;
       fit();
     }
   }, { once: true, passive: true });
@@ -130,6 +100,18 @@
     if (e.detail)
       e.currentTarget.blur();
   });
+  $('pad-toggle').addEventListener('click', (e) => {
+    touchpad = !touchpad;
+    Module.pimblyTouchpad = touchpad;
+    try {
+      localStorage.setItem(padKey, touchpad ? 'on' : 'off');
+    } catch (err) {
+      // not kept
+    }
+    fit();
+    if (e.detail)
+      e.currentTarget.blur();
+  });
 
   // ---- The board: under the canvas, and in the address -----------------------
 
@@ -137,14 +119,15 @@
   // of the day, 2026-12-24"), Copy link for it, and why a board handed in
   // was refused, for a few seconds.
   let boardId = '', noteTimer = 0;
+  const capitalised = (text) => text ? text[0].toUpperCase() + text.slice(1) : '';
   Module.pimblyShowBoard = function (id, label, note) {
     boardId = id;
-    let text = label ? label[0].toUpperCase() + label.slice(1) : '';
+    let text = capitalised(label);
     if (id && !label.toUpperCase().includes(id.toUpperCase()))
       text += ' (' + id + ')';
     $('board-name').textContent = text;
     clearTimeout(noteTimer);
-    $('board-note').textContent = note;
+    $('board-note').textContent = capitalised(note);
     $('board-name').hidden = !!note;
     $('copy-link').hidden = !id || !!note;
     if (note) {

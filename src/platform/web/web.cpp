@@ -2,6 +2,9 @@
 // browser's clock, keys, mouse and touch from the page's events, the
 // settings in IndexedDB.
 //
+// The canvas is the window's 4:3 sharp frame of the space the page gives
+// it (View_Frame), in device pixels, drawn by the window's own scaler.
+//
 // The game's loops run unchanged under Asyncify: the pump hands control
 // back to the browser now and then, and when nothing can change before
 // input or the moment the game's loop waits for, it sleeps until then.
@@ -15,7 +18,9 @@
 // The page keeps for itself: F11 (full screen), Tab (to its own buttons,
 // whose keys are then theirs), a click (takes the pointer lock; Esc gives
 // it back, as browsers do). Until the game has had a key, a tap or click
-// is the Space key, so the title passes without a keyboard.
+// is the Space key, so the title passes without a keyboard. Touch is
+// direct (a finger on the picture is the pointer, and the button while it
+// is down) or, with the page's Touchpad toggle, a touchpad (see OnPad).
 //
 // The board being played or next is shown under the canvas, with a link
 // that starts it again; the page's address hands a board to the main menu
@@ -38,6 +43,7 @@
 #include "platform/shared/frame.h"
 #include "platform/shared/mouselayer.h"
 #include "platform/shared/boards.h"
+#include "platform/shared/view.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,7 +56,11 @@ bool hidden = false;   // the page is not shown (another tab, minimised)
 double lastYield = 0;
 
 uint8_t seenScreen[SCREENBYTES];   // page 0 when the pump last looked
-uint8_t rgba[SCREENBYTES * 4];
+
+// The canvas's picture: the frame's pixels, RGBA in memory order.
+ViewRect frame = View_Frame(Scale::Sharp, SCREENWIDTH, 240);
+ViewScaler scaler;
+std::vector<uint32_t> pixels;
 
 // Input the page's events queued for the pump to hand to the game.
 enum class In { Key, Move, MoveBy, Button, LetGo };
@@ -65,17 +75,28 @@ std::vector<Input> inputs;
 
 // ---- The page's side ------------------------------------------------------
 
-// Rows top..bottom of the RGBA frame onto the page's 320x200 picture, which
-// the page draws at the canvas's size (sharp at any size).
-EM_JS(void, JsShowRows, (const uint8_t *pixels, int top, int bottom), {
-    if (!Module.pimblyPicture)
+// The part x, y, w x h of the picture (`width` x `height` pixels, RGBA)
+// onto the canvas. The image is a view of the heap, made again when the
+// picture moves or the heap grows.
+EM_JS(void, JsShowRect, (const uint32_t *picture, int width, int height, int x, int y, int w, int h), {
+    const canvas = document.getElementById('canvas');
+    if (!canvas)
         return;
-    if (!Module.pimblyImage)
-        Module.pimblyImage = Module.pimblyPicture.createImageData(320, 200);
-    const from = top * 320 * 4, to = (bottom + 1) * 320 * 4;
-    Module.pimblyImage.data.set(HEAPU8.subarray(pixels + from, pixels + to), from);
-    Module.pimblyPicture.putImageData(Module.pimblyImage, 0, 0, 0, top, 320, bottom - top + 1);
-    Module.pimblyDraw(top, bottom);
+    if (!Module.pimblyView)
+        Module.pimblyView = canvas.getContext('2d', {alpha : false});
+    let image = Module.pimblyImage;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== picture || image.width !== width
+        || image.height !== height) {
+        image = Module.pimblyImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, picture, width * height * 4),
+                                                   width, height);
+    }
+    Module.pimblyView.putImageData(image, 0, 0, x, y, w, h);
+});
+
+// The canvas at w x h device pixels, shown at that size on the page; true
+// when that cleared it.
+EM_JS(int, JsSizeCanvas, (int w, int h), {
+    return Module.pimblySizeCanvas ? Module.pimblySizeCanvas(w, h) : 0;
 });
 
 // Sleeps until `ms` have passed (no timeout when negative) or JsWake is
@@ -170,17 +191,28 @@ void TakeAddressBoard()
 
 void Present()
 {
-    // With the palette as shown, only the rows that changed are converted
-    // and sent: the main menu's board changes a face at a time.
-    int top = 0, bottom = SCREENHEIGHT - 1;
-    if (Frame_PaletteAsShown() && !Frame_ChangedRows(0, SCREENHEIGHT - 1, &top, &bottom))
-        return;
+    constexpr int STRIP_ROWS = 10;  // a band for each strip: changes far apart stay small
     uint32_t lut[256];
     Frame_PixelTable(I_Palette(), 0, 8, 16, 0xFF000000u, lut);  // RGBA in memory order (little-endian)
-    uint32_t *out = reinterpret_cast<uint32_t *>(rgba);
-    for (int i = top * SCREENWIDTH; i < (bottom + 1) * SCREENWIDTH; ++i)
-        out[i] = lut[I_Screen[i]];
-    JsShowRows(rgba, top, bottom);
+    if (pixels.size() != std::size_t(frame.w) * std::size_t(frame.h))
+        pixels.assign(std::size_t(frame.w) * std::size_t(frame.h), 0);
+    View_Set(&scaler, Scale::Sharp, frame.w, frame.h);
+    uint8_t *out = reinterpret_cast<uint8_t *>(pixels.data());
+    int pitch = frame.w * 4;
+    if (Frame_PaletteAsShown()) {
+        // Only page 0 moved on: the main menu's board changes a face at a time.
+        for (int y = 0; y < SCREENHEIGHT; y += STRIP_ROWS) {
+            Band band;
+            if (!Frame_ChangedBand(y, y + STRIP_ROWS - 1, &band))
+                continue;
+            ViewRect d = View_Draw(&scaler, I_Screen, lut, out, pitch, band);
+            if (d.w > 0 && d.h > 0)
+                JsShowRect(pixels.data(), frame.w, frame.h, d.x, d.y, d.w, d.h);
+        }
+    } else {
+        View_Draw(&scaler, I_Screen, lut, out, pitch, Band{0, 0, SCREENWIDTH - 1, SCREENHEIGHT - 1});
+        JsShowRect(pixels.data(), frame.w, frame.h, 0, 0, frame.w, frame.h);
+    }
     Frame_Shown();
 }
 
@@ -192,6 +224,9 @@ void PresentIfChanged()
         Present();
 }
 
+long PadHoldDueIn();
+void PadHoldIfDue();
+
 // Shows the latest frame and gives the browser its turn for up to `ms`
 // (0: just one turn of its event loop; PACER_UNTIL_INPUT: until input);
 // input ends the sleep early.
@@ -202,6 +237,9 @@ void Sleep(double ms)
     long due = Input_DueIn();  // a held key or button change
     if (due >= 0 && ms > double(due))
         ms = double(due);
+    long hold = PadHoldDueIn();  // a finger held still on the pad
+    if (hold >= 0 && ms > double(hold))
+        ms = double(hold);
     PresentIfChanged();
     ShowBoardIfChanged();
     JsSleep(ms >= double(PACER_UNTIL_INPUT) ? -1 : ms);
@@ -227,6 +265,7 @@ void Queue(const Input &in)
 bool Drain()
 {
     TakeAddressBoard();
+    PadHoldIfDue();
     bool any = false;
     while (!inputs.empty()) {
         Input in = inputs.front();
@@ -425,49 +464,196 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent *e, void *)
     return EM_TRUE;
 }
 
-// One finger is the left button: down where it lands, up where it lifts.
-long touchId = -1;
+// ---- Touch ----------------------------------------------------------------------
+
 constexpr int FINGER = 2;  // tapSpace: a finger stands in for Space
 
+// The page's own controls (the touch keys, its buttons and links) keep
+// the touches that land on them.
+EM_JS(int, JsOnControl, (double x, double y), {
+    const at = document.elementFromPoint(x, y);
+    return at && at.closest('button, a') ? 1 : 0;
+});
+
+// The page's Touchpad toggle is on.
+EM_JS(int, JsTouchpad, (), { return Module.pimblyTouchpad ? 1 : 0; });
+
+// Direct: one finger on the picture is the left button, down where it
+// lands, up where it lifts.
+long touchId = -1;
+
+bool OnDirect(int type, const EmscriptenTouchPoint &t)
+{
+    int x, y;
+    bool inside = ScreenPixel(double(t.clientX), double(t.clientY), &x, &y);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+        if (touchId >= 0 || !inside)
+            return inside;
+        touchId = t.identifier;
+        if (noKeyYet && tapSpace < 0) {
+            tapSpace = FINGER;
+            QueueKey(SPACE, true);
+            return true;
+        }
+        Queue({In::Move, x, y, 0, 0, 0});
+        Queue({In::Button, 0, 1, 0, 0, 0});
+        return true;
+    }
+    if (t.identifier != touchId)
+        return false;
+    bool lifted = type != EMSCRIPTEN_EVENT_TOUCHMOVE;
+    if (tapSpace == FINGER) {
+        if (lifted) {
+            tapSpace = -1;
+            touchId = -1;
+            QueueKey(SPACE, false);
+        }
+        return true;
+    }
+    Queue({In::Move, x, y, 0, 0, 0});
+    if (lifted) {
+        Queue({In::Button, 0, 0, 0, 0, 0});
+        touchId = -1;
+    }
+    return true;
+}
+
+// Touchpad: a finger anywhere but on the page's controls moves the pointer
+// by its motion across the picture, as the held mouse does (at the set
+// speeds). A touch that never wanders PAD_SLOP_PX from where it landed
+// clicks where the pointer is. A tap of two fingers presses the button and
+// keeps it down for a drag, until the next tap; a finger held still for
+// PAD_HOLD_MS presses it until that finger lifts.
+constexpr double PAD_SLOP_PX = 10;   // CSS pixels a tap may wander
+constexpr double PAD_HOLD_MS = 500;  // a still finger's press, as a long press on a phone
+
+struct Pad {
+    long id = -1;                // the finger that moves the pointer
+    double x = 0, y = 0;         // where its motion was last taken, CSS pixels
+    double startX = 0, startY = 0, since = 0;
+    bool moved = false;          // it wandered past the slop: a drag
+    std::size_t most = 0;        // the most fingers down at once in this touch
+    bool held = false;           // the button is down, kept by the pad
+    bool heldByFinger = false;   // by the still finger: it lets go as that lifts
+};
+Pad pad;
+std::vector<long> padFingers;  // the fingers down on the pad
+bool padMode = false;          // the touch under way is the pad's
+
+void PadButton(bool down)
+{
+    pad.held = down;
+    if (!down)
+        pad.heldByFinger = false;
+    Queue({In::Button, 0, down ? 1 : 0, 0, 0, 0});
+}
+
+void PadMotion(double x, double y)
+{
+    double box[4];
+    JsCanvasBox(box);
+    if (box[2] > 0 && box[3] > 0 && (x != pad.x || y != pad.y))
+        Queue({In::MoveBy, 0, 0, 0, (x - pad.x) * SCREENWIDTH / box[2], (y - pad.y) * SCREENHEIGHT / box[3]});
+    pad.x = x;
+    pad.y = y;
+}
+
+// Milliseconds until the finger on the pad, held still, presses; -1 for none.
+long PadHoldDueIn()
+{
+    if (pad.id < 0 || pad.moved || pad.held || pad.most > 1 || tapSpace == FINGER)
+        return -1;
+    return std::max(0L, long(pad.since + PAD_HOLD_MS - emscripten_get_now()));
+}
+
+void PadHoldIfDue()
+{
+    if (PadHoldDueIn() == 0) {
+        PadButton(true);
+        pad.heldByFinger = true;
+    }
+}
+
+bool OnPad(int type, const EmscriptenTouchPoint &t)
+{
+    double x = double(t.clientX), y = double(t.clientY);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+        if (JsOnControl(x, y))
+            return false;
+        padFingers.push_back(t.identifier);
+        pad.most = std::max(pad.most, padFingers.size());
+        if (padFingers.size() > 1)
+            return true;
+        pad.id = t.identifier;
+        pad.x = pad.startX = x;
+        pad.y = pad.startY = y;
+        pad.since = emscripten_get_now();
+        pad.moved = false;
+        pad.most = 1;
+        if (noKeyYet && tapSpace < 0) {
+            tapSpace = FINGER;
+            QueueKey(SPACE, true);
+        }
+        JsWake();  // a pump asleep until input must wake for the hold
+        return true;
+    }
+    auto finger = std::find(padFingers.begin(), padFingers.end(), t.identifier);
+    if (finger == padFingers.end())
+        return false;
+    if (t.identifier == pad.id && tapSpace != FINGER) {
+        double dx = x - pad.startX, dy = y - pad.startY;
+        if (!pad.moved && dx * dx + dy * dy > PAD_SLOP_PX * PAD_SLOP_PX)
+            pad.moved = true;
+        if (pad.moved)
+            PadMotion(x, y);  // from where it landed: the slop is motion too
+    }
+    if (type == EMSCRIPTEN_EVENT_TOUCHMOVE)
+        return true;
+    padFingers.erase(finger);
+    if (t.identifier == pad.id)
+        pad.id = -1;
+    if (!padFingers.empty())
+        return true;
+    // The last finger lifted: what the touch was. One the browser took
+    // away (cancelled) clicks nothing.
+    if (tapSpace == FINGER) {
+        tapSpace = -1;
+        QueueKey(SPACE, false);
+    } else if (pad.heldByFinger) {
+        PadButton(false);
+    } else if (!pad.moved && type != EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+        if (pad.held) {
+            PadButton(false);  // the tap that ends a drag
+        } else if (pad.most > 1) {
+            PadButton(true);
+        } else {
+            PadButton(true);
+            PadButton(false);
+        }
+    }
+    return true;
+}
+
+// Touches on the stage: the picture's in direct mode, anywhere but the
+// page's controls on the pad. A touch keeps the mode it began in.
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent *e, void *)
 {
     if (!showing)
         return EM_FALSE;
+    bool ours = false;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint &t = e->touches[i];
         if (!t.isChanged)
             continue;
-        int x, y;
-        ScreenPixel(double(t.clientX), double(t.clientY), &x, &y);
-        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (touchId >= 0)
-                continue;
-            touchId = t.identifier;
-            if (noKeyYet && tapSpace < 0) {
-                tapSpace = FINGER;
-                QueueKey(SPACE, true);
-                continue;
-            }
-            Queue({In::Move, x, y, 0, 0, 0});
-            Queue({In::Button, 0, 1, 0, 0, 0});
-        } else if (t.identifier == touchId) {
-            bool lifted = type != EMSCRIPTEN_EVENT_TOUCHMOVE;
-            if (tapSpace == FINGER) {
-                if (lifted) {
-                    tapSpace = -1;
-                    touchId = -1;
-                    QueueKey(SPACE, false);
-                }
-                continue;
-            }
-            Queue({In::Move, x, y, 0, 0, 0});
-            if (lifted) {
-                Queue({In::Button, 0, 0, 0, 0, 0});
-                touchId = -1;
-            }
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && touchId < 0 && padFingers.empty()) {
+            padMode = JsTouchpad() != 0;
+            if (!padMode && pad.held)
+                PadButton(false);  // the pad was turned off during a drag
         }
+        if (padMode ? OnPad(type, t) : OnDirect(type, t))
+            ours = true;
     }
-    return EM_TRUE;  // no scrolling, no mouse events made up from the touch
+    return ours ? EM_TRUE : EM_FALSE;  // ours: no scrolling, no mouse events made up from the touch
 }
 
 EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent *e, void *)
@@ -495,6 +681,8 @@ EM_BOOL OnBlur(int, const EmscriptenFocusEvent *, void *)
     tapSpace = -1;
     buttonsHeld = 0;
     touchId = -1;
+    pad = Pad{};
+    padFingers.clear();
     Queue({In::LetGo, 0, 0, 0, 0, 0});
     return EM_FALSE;
 }
@@ -510,10 +698,10 @@ void SetCallbacks()
     emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(win, nullptr, EM_TRUE, OnMouse);
     emscripten_set_mousemove_callback(win, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchstart_callback("#stage", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback("#stage", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback("#stage", nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback("#stage", nullptr, EM_TRUE, OnTouch);
     emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnPointerLock);
     emscripten_set_blur_callback(win, nullptr, EM_TRUE, OnBlur);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
@@ -586,3 +774,15 @@ bool Saved() { return JsSaveStorage() != 0; }
 const Backend WebBackend = {
     Start, SetVideoMode, PresentIfChanged, Now, Pump, Delay, Shutdown, Saved, NoIcon, YieldIfDue, true,
 };
+
+// The space the page has for the picture: w x h device pixels. The canvas
+// becomes the frame the window would show there, drawn again when its
+// size changed.
+extern "C" EMSCRIPTEN_KEEPALIVE void PimblyFit(int w, int h)
+{
+    frame = View_Frame(Scale::Sharp, std::max(w, 1), std::max(h, 1));
+    if (JsSizeCanvas(frame.w, frame.h)) {
+        Frame_Forget();
+        PresentIfChanged();
+    }
+}

@@ -13,7 +13,16 @@
 //   Ctrl+V       hands the clipboard's text to the game as a board
 // A click in the window holds the mouse (relative mode; the title says how
 // to release it); losing the focus releases it too. While free, the
-// game's pointer follows the desktop's cursor over the window.
+// game's pointer follows the desktop's cursor over the window. Held, a
+// relative device (a mouse, a touchpad) moves it by the mouse speeds, and
+// a device that points somewhere (a tablet, a remote desktop's pointer, a
+// warp of the X pointer) puts it there. A finger on a touch screen puts
+// the pointer under it, and a tap is a click there; a touch does not take
+// the mouse.
+//
+// Where no window manager grants full screen (a bare X server, a kiosk)
+// the window covers the screen itself. The picture is laid out for the
+// size the window really has, which on X11 SDL can miss.
 //
 // Letter and digit keys act by the character printed on them (the layout's
 // symbol), as the US key bearing it; every other key by its position.
@@ -51,6 +60,8 @@
 #include "platform/testhooks.h"
 #include "platform/shared/view.h"
 #include "platform/window/x11cover.h"
+#include "platform/window/x11pointer.h"
+#include "platform/window/x11wm.h"
 #include "platform/platform.h"
 
 namespace {
@@ -78,13 +89,19 @@ bool videoStarted = false;
 Scale scale = Scale::Sharp;
 ViewScaler scaler;       // the surface's: page 0 to the frame's size
 bool fullscreen = false;
+bool ownFullScreen = false;  // covering the screen ourselves, for want of a window manager
+SDL_Rect windowed;           // where the window was before it covered the screen
+int realSize[2];             // the window's size as the X server has it (0: not known)
 bool held = false;       // relative mouse mode
+bool touching = false;   // a finger is down: the pointer's
+SDL_FingerID finger;
 bool covered = false;    // fully covered by other windows
 bool unseen = false;     // hidden, minimised or covered: presents wait until it shows
 long lastCheck = -PRESENT_EVERY_MS;
 long lastPresent = -PRESENT_EVERY_MS;
 long lastPoll = -POLL_EVERY_MS;  // when the display server was last asked for events
 int sizeBefore[2], sizeSet[2];  // F9: the size before the last toggle, and the one it set
+int fitted[2];                  // the size the window was last fitted to the desktop at
 long presents = 0;
 
 // ---- Keys ---------------------------------------------------------------
@@ -202,6 +219,16 @@ std::string KeyId(SDL_Scancode sc) { return std::to_string(int(sc)); }
 
 // ---- Picture ------------------------------------------------------------
 
+// No more than the window really has: a window SDL believes larger (told
+// full screen, and nobody made it so) shows only its top left.
+void NoMoreThanReal(int *w, int *h)
+{
+    if (realSize[0] > 0 && realSize[1] > 0) {
+        *w = std::min(*w, realSize[0]);
+        *h = std::min(*h, realSize[1]);
+    }
+}
+
 // The size of what we draw into: the renderer's output or the window's
 // own surface.
 void OutputSize(int *w, int *h)
@@ -213,6 +240,14 @@ void OutputSize(int *w, int *h)
         *w = s->w;
         *h = s->h;
     }
+    NoMoreThanReal(w, h);
+}
+
+// The window's size in the desktop's units (X11 has no others).
+void WindowSize(int *w, int *h)
+{
+    SDL_GetWindowSize(window, w, h);
+    NoMoreThanReal(w, h);
 }
 
 // Where page 0 goes in the output, in its pixels.
@@ -231,7 +266,7 @@ bool Stretched() { return scale != Scale::Square; }
 SDL_Point ToPixels(int wx, int wy)
 {
     int ww, wh, ow, oh;
-    SDL_GetWindowSize(window, &ww, &wh);
+    WindowSize(&ww, &wh);
     OutputSize(&ow, &oh);
     return SDL_Point{View_ToPixels(wx, ww, ow), View_ToPixels(wy, wh, oh)};
 }
@@ -239,7 +274,7 @@ SDL_Point ToPixels(int wx, int wy)
 SDL_Point ToWindow(int px, int py)
 {
     int ww, wh, ow, oh;
-    SDL_GetWindowSize(window, &ww, &wh);
+    WindowSize(&ww, &wh);
     OutputSize(&ow, &oh);
     return SDL_Point{View_ToPoints(px, ow, ww), View_ToPoints(py, oh, wh)};
 }
@@ -248,7 +283,7 @@ SDL_Point ToWindow(int px, int py)
 void PixelRatio(double *x, double *y)
 {
     int ww, wh, ow, oh;
-    SDL_GetWindowSize(window, &ww, &wh);
+    WindowSize(&ww, &wh);
     OutputSize(&ow, &oh);
     *x = ww > 0 && ow > 0 ? double(ow) / ww : 1.0;
     *y = wh > 0 && oh > 0 ? double(oh) / wh : 1.0;
@@ -272,12 +307,35 @@ int DesktopScale()
     return std::max(1, std::min(usable.w / SCREENWIDTH, usable.h / fh));
 }
 
+// The window the desktop fits: the largest whole scale of the picture's shape.
+void FittedSize()
+{
+    int k = DesktopScale();
+    fitted[0] = SCREENWIDTH * k;
+    fitted[1] = (Stretched() ? 240 : SCREENHEIGHT) * k;
+}
+
 void FitWindow()
 {
     if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED))
         return;
-    int k = DesktopScale();
-    SDL_SetWindowSize(window, SCREENWIDTH * k, (Stretched() ? 240 : SCREENHEIGHT) * k);
+    FittedSize();
+    SDL_SetWindowSize(window, fitted[0], fitted[1]);
+}
+
+// The window manager's frame became known (or changed) after the window
+// was sized, as it does once the window first shows: a window still at
+// the size it was given is fitted again, in the middle, so that its frame
+// too is on the screen.
+void Refit()
+{
+    int w, h;
+    SDL_GetWindowSize(window, &w, &h);
+    if (fullscreen || w != fitted[0] || h != fitted[1])
+        return;
+    FitWindow();
+    if (fitted[0] != w || fitted[1] != h)
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 // The picture changed shape: the same width at the new shape; the change
@@ -308,6 +366,31 @@ void Reshape()
     sizeSet[0] = nw;
     sizeSet[1] = nh;
     SDL_SetWindowSize(window, nw, nh);
+}
+
+// Full screen on or off. With no window manager to grant it, the window
+// covers its screen itself, and goes back to where it was and its size.
+void SetFullScreen(bool on)
+{
+    fullscreen = on;
+    if (!on && ownFullScreen) {
+        ownFullScreen = false;
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(window, windowed.x, windowed.y);
+        return;
+    }
+    SDL_Rect screen;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (on && !X11_GrantsFullScreen(window) && SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) == 0) {
+        ownFullScreen = true;
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        SDL_SetWindowPosition(window, screen.x, screen.y);
+        SDL_SetWindowSize(window, screen.w, screen.h);
+        SDL_RaiseWindow(window);
+        return;
+    }
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 // F9: 4:3 sharp, 4:3 nearest, square pixels, and round again.
@@ -597,7 +680,39 @@ void FollowCursor(int wx, int wy)
 void LetGo()
 {
     Release(false);
+    touching = false;
     Input_LetGo();
+}
+
+// Where a finger is, in window coordinates: SDL gives 0..1 across the window.
+int TouchAt(float at, int length) { return std::clamp(int(at * float(length)), 0, std::max(0, length - 1)); }
+
+// The first finger down on a touch screen is the pointer, and a tap a
+// click (the others are ignored). A touchpad's fingers move the mouse,
+// which says so itself.
+void Touch(const SDL_TouchFingerEvent &f)
+{
+    SDL_TouchDeviceType kind = SDL_GetTouchDeviceType(f.touchId);
+    if (kind == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || kind == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE
+        || f.touchId == SDL_MOUSE_TOUCHID)  // the mouse, made a finger: it speaks for itself
+        return;
+    if (f.type == SDL_FINGERDOWN) {
+        if (touching)
+            return;
+        touching = true;
+        finger = f.fingerId;
+    } else if (!touching || f.fingerId != finger) {
+        return;
+    }
+    int ww, wh;
+    WindowSize(&ww, &wh);
+    FollowCursor(TouchAt(f.x, ww), TouchAt(f.y, wh));
+    if (f.type == SDL_FINGERDOWN) {
+        I_InjectMouseButton(0, true);
+    } else if (f.type == SDL_FINGERUP) {
+        I_InjectMouseButton(0, false);
+        touching = false;
+    }
 }
 
 // ---- Events -------------------------------------------------------------
@@ -619,8 +734,7 @@ bool WindowKey(const SDL_KeyboardEvent &key)
     } else if (sc == SDL_SCANCODE_F10) {
         Release(true);
     } else {
-        fullscreen = !fullscreen;
-        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SetFullScreen(!fullscreen);
     }
     Frame_Forget();
     return true;
@@ -654,6 +768,8 @@ void HandleEvent(const SDL_Event &e)
         break;
     }
     case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID)
+            break;  // a finger, which its own events bring
         if (held) {
             // The motion across the picture as the desktop shows it.
             SDL_Rect r = FrameRect();
@@ -667,6 +783,8 @@ void HandleEvent(const SDL_Event &e)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID)
+            break;
         int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
         if (button < 0)
             break;
@@ -686,7 +804,28 @@ void HandleEvent(const SDL_Event &e)
         unseen = covered || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         Frame_Forget();
         break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        Touch(e.tfinger);
+        break;
     case SDL_SYSWMEVENT: {
+        int x, y;
+        if (X11_Resized(e, window, &x, &y)) {
+            realSize[0] = x;
+            realSize[1] = y;
+            Frame_Forget();
+            break;
+        }
+        if (X11_FrameChanged(e, window)) {
+            Refit();
+            break;
+        }
+        if (X11_PlacedPointer(e, window, &x, &y)) {
+            if (held)  // free, SDL's own motion has it already
+                FollowCursor(x, y);
+            break;
+        }
         int now = X11_Covering(e);
         if (now < 0 || bool(now) == covered)
             break;
@@ -723,8 +862,11 @@ void CloseWindow()
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    held = false;
+    held = touching = false;
     unseen = covered = false;
+    ownFullScreen = false;
+    realSize[0] = realSize[1] = 0;
+    X11_WatchPointer(nullptr);
     if (videoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
@@ -749,17 +891,19 @@ bool OpenWindow()
         SDL_SetError("no display server (the '%s' video driver shows nothing)", SDL_GetCurrentVideoDriver());
         return false;
     }
-    fullscreen = I_Options().fullscreen;
+    fullscreen = ownFullScreen = false;
     sizeBefore[0] = sizeBefore[1] = sizeSet[0] = sizeSet[1] = 0;
-    int k = DesktopScale();
+    FittedSize();
     // High-DPI aware: the window is sized in the desktop's units and drawn
-    // at its real pixels, not blown up by the compositor.
-    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREENWIDTH * k,
-                              (Stretched() ? 240 : SCREENHEIGHT) * k,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI
-                                  | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    // at its real pixels, not blown up by the compositor. To start in full
+    // screen it shows once it is known who makes it so.
+    bool startFull = I_Options().fullscreen;
+    window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fitted[0], fitted[1],
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (startFull ? SDL_WINDOW_HIDDEN : 0));
     if (!window)
         return false;
+    if (!X11_WindowSize(window, &realSize[0], &realSize[1]))
+        realSize[0] = realSize[1] = 0;
     ShowTitle();
     // Our own scaler into the window's surface: a frame costs a fraction of
     // a millisecond and only changed frames are sent, where a GL renderer
@@ -778,6 +922,11 @@ bool OpenWindow()
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
     X11_WatchCovering(window);
+    X11_WatchPointer(window);
+    if (startFull) {
+        SetFullScreen(true);
+        SDL_ShowWindow(window);
+    }
     FitWindow();  // now that the borders are known
     ShowTitle();
     Frame_Forget();
