@@ -659,7 +659,7 @@ TEST(WindowPictureDeathTest, FullScreenNobodyGrantsIsDrawnForTheWindowAsItIs)
     EXPECT_EXIT(UnansweredFullScreenSession(x.display, s), testing::ExitedWithCode(0), "");
 }
 #else
-TEST(WindowPicture, ReadBackFromTheXServerNeedsXlib) { GTEST_SKIP() << "built without Xlib"; }
+TEST(WindowPicture, ReadBackFromTheXServerNeedsXlib) { GTEST_SKIP() << "built without Xlib (Debian package libx11-dev)"; }
 #endif
 
 }  // namespace
