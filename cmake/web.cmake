@@ -13,7 +13,7 @@ list(TRANSFORM PIMBLY_WARNINGS REPLACE "^-Wshadow=local$" "-Wshadow-uncaptured-l
 
 # Everything but main(), shared by the game and the icon generator.
 add_library(pimbly_web_modules OBJECT ${PIMBLY_WEB_MODULES})
-target_include_directories(pimbly_web_modules PUBLIC src)
+target_include_directories(pimbly_web_modules PUBLIC src PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # Link-time optimisation: the game and platform are one program to the
 # optimiser, which drops and folds across files (3 KB off the gzipped wasm).
 target_compile_options(pimbly_web_modules PRIVATE ${PIMBLY_WARNINGS} -Oz -flto)
@@ -79,7 +79,7 @@ set(PIMBLY_WEB_PAGE_FILES ${PIMBLY_WEB_DIR}/index.html ${PIMBLY_WEB_DIR}/pimbly-
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/site/index.html
   COMMAND ${PIMBLY_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/web-site.mjs ${CMAKE_CURRENT_BINARY_DIR}/site
     ${PIMBLY_WEB_DIR} ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data ${PIMBLY_WEB_ICONS}
-    ${PROJECT_VERSION}
+    ${PIMBLY_VERSION}
   DEPENDS pimbly ${PIMBLY_WEB_ICON_FILES} ${PIMBLY_WEB_PAGE_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/tools/web-site.mjs
     ${CMAKE_CURRENT_SOURCE_DIR}/data/sphere.dat ${CMAKE_CURRENT_SOURCE_DIR}/data/intro.dat
   COMMENT "Laying out the site in site/")

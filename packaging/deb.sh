@@ -15,7 +15,8 @@ for tool in cmake dpkg-buildflags dpkg-shlibdeps dpkg-deb strip gzip; do
   command -v $tool >/dev/null || { echo "deb.sh: $tool is missing (dpkg-dev, binutils)" >&2; exit 1; }
 done
 
-version=$(sed -n 's/^project(Pimbly VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+# The tree's version (cmake/version.cmake): the release's, or one past it.
+eval "$(cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/version.cmake")"
 arch=$(dpkg --print-architecture)
 package="$build/pimbly_${version}_${arch}.deb"
 maintainer="The Pimbly developers <pimbly@pimbly.invalid>"
@@ -23,7 +24,7 @@ maintainer="The Pimbly developers <pimbly@pimbly.invalid>"
 # builds of one tree give the same bytes.
 if [ -z "${SOURCE_DATE_EPOCH-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) ||
-    SOURCE_DATE_EPOCH=$(date -u -d "$(sed -n 's/^set(PIMBLY_RELEASE_DATE \(.*\))/\1/p' "$source_dir/CMakeLists.txt")" +%s)
+    SOURCE_DATE_EPOCH=$(date -u -d "$date" +%s)
 fi
 export SOURCE_DATE_EPOCH
 
@@ -48,8 +49,13 @@ esac
 CFLAGS="$CFLAGS $extra"
 CXXFLAGS="$CXXFLAGS $extra"
 export CFLAGS CXXFLAGS LDFLAGS
-cmake -S "$source_dir" -B "$build/tree" --fresh -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPIMBLY_GAMES_LAYOUT=ON -DPIMBLY_TESTS=OFF -DPIMBLY_WERROR=OFF >"$build/configure.log"
+# The flags on the command line, not from the environment, so that the tree
+# of the last build is built on (only what changed) with this build's flags.
+# ccache where it is installed.
+cmake -S "$source_dir" -B "$build/tree" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
+  -DPIMBLY_GAMES_LAYOUT=ON -DPIMBLY_TESTS=OFF -DPIMBLY_WERROR=OFF -DPIMBLY_INSTALL_LICENSE=OFF -DPIMBLY_CCACHE=ON \
+  >"$build/configure.log"
 cmake --build "$build/tree" --target pimbly icons >"$build/build.log"
 
 # ---- The tree of the package --------------------------------------------------------
@@ -57,15 +63,20 @@ root="$build/root"
 rm -rf "$root"
 DESTDIR="$root" cmake --install "$build/tree" --prefix /usr >"$build/install.log"
 doc="$root/usr/share/doc/pimbly"
-# The licence goes in copyright; the changelog becomes Debian's own.
-rm -f "$doc/LICENSE" "$doc/CHANGELOG.md"
+# The licence is in copyright (CMake installs none); the changelog becomes
+# Debian's own.
+rm -f "$doc/CHANGELOG.md"
 cp "$here/copyright" "$doc/copyright"
 gzip -9n "$doc/README.md" "$doc/docs/"*.md
 gzip -9n "$root/usr/share/man/man6/pimbly.6"
 
 # The Debian changelog, from CHANGELOG.md's released versions: each
-# paragraph or bullet of a version an entry, signed with its date.
-awk -v who="$maintainer" '
+# paragraph or bullet of a version an entry, signed with its date. A tree
+# past the last release has its "Unreleased" section as its own version's,
+# of its commit's date.
+unreleased=
+[ "$version" = "$release" ] || unreleased=$version
+awk -v who="$maintainer" -v unreleased="$unreleased" -v unreleased_date="$date" '
   function flush() { if (item != "") { items[n++] = item; item = "" } }
   function close_version() {
     flush()
@@ -85,6 +96,7 @@ awk -v who="$maintainer" '
   /^## / {
     close_version()
     if ($2 ~ /^[0-9]/) { v = $2; d = $NF }
+    else if ($2 == "Unreleased" && unreleased != "") { v = unreleased; d = unreleased_date }
     next
   }
   v == "" { next }

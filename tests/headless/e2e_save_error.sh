@@ -69,8 +69,17 @@ if [ "$(id -u)" != 0 ]; then
   expect readonly "pimbly: cannot save $tmp/readonly/config/pimbly/mouse.dat: Permission denied"
 elif command -v setpriv >/dev/null 2>&1; then
   launcher="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  # The player runs a copy with its data here, where it may enter: the
+  # build may lie in a directory closed to others.
+  built=$binary
+  if ! $launcher test -x "$binary"; then
+    mkdir "$tmp/game"
+    cp "$binary" "$tmp/game/" && cp -R "$(dirname "$binary")/data" "$tmp/game/" && chmod -R a+rX "$tmp/game"
+    binary="$tmp/game/$(basename "$binary")"
+  fi
   expect readonly "pimbly: cannot save $tmp/readonly/config/pimbly/mouse.dat: Permission denied"
   launcher=""
+  binary=$built
 else
   skip "readonly: setpriv is missing (Debian's util-linux brings it)"
 fi

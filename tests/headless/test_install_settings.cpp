@@ -34,7 +34,7 @@ TEST(InstallCommandLine, HelpAndVersionAnswerAndEndWith0)
     for (const char *flag : {"--version", "-v"}) {
         RunResult r = RunGame({.dir = dir.path, .args = {flag}});
         EXPECT_EQ(r.status, 0) << flag;
-        EXPECT_EQ(r.out, "pimbly 1.0.0\n") << flag;
+        EXPECT_EQ(r.out, std::string("pimbly ") + PIMBLY_VERSION + "\n") << flag;
         EXPECT_EQ(r.err, "") << flag;
     }
     EXPECT_FALSE(fs::exists(dir / ".config")) << "answering starts nothing";

@@ -15,16 +15,16 @@ namespace {
 
 using namespace hostile;
 
-#define NEED_XVFB()                                      \
-    do {                                                 \
-        if (!HaveTool("Xvfb"))                           \
-            GTEST_SKIP() << "needs Xvfb for the window"; \
+#define NEED_XVFB()                                                            \
+    do {                                                                       \
+        if (!HaveTool("Xvfb"))                                                 \
+            GTEST_SKIP() << "needs Xvfb (Debian package xvfb) for the window"; \
     } while (0)
 
-#define NEED_XDOTOOL()                                              \
-    do {                                                            \
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))              \
-            GTEST_SKIP() << "needs Xvfb and xdotool for real keys"; \
+#define NEED_XDOTOOL()                                                                              \
+    do {                                                                                            \
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                                              \
+            GTEST_SKIP() << "needs Xvfb and xdotool (Debian packages xvfb, xdotool) for real keys"; \
     } while (0)
 
 // Running, not ended and waiting to be reaped.
@@ -108,7 +108,8 @@ TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
 TEST(HostileWindow, TwoCopiesPressingF12InOneDirectoryLoseNoSnapshot)
 {
     NEED_XDOTOOL();
-    const int presses = 100;
+    const size_t pictures = 100;  // written between the two, at the least
+    const int burst = 50;         // presses a round, 2 ms apart
     Xvfb x1, x2;
     ASSERT_TRUE(x1.Start());
     ASSERT_TRUE(x2.Start());
@@ -121,12 +122,24 @@ TEST(HostileWindow, TwoCopiesPressingF12InOneDirectoryLoseNoSnapshot)
     ASSERT_TRUE(WindowUp(x1));
     ASSERT_TRUE(WindowUp(x2));
     std::string keys = "xdotool key --delay 2";
-    for (int i = 0; i < presses; ++i)
+    for (int i = 0; i < burst; ++i)
         keys += " F12";
-    std::thread first([&] { x1.Run(keys); });
-    x2.Run(keys);
-    first.join();
-    Pause(1500);
+    // Rounds of presses to both copies at once until they have said they
+    // wrote enough between them: how many a round writes depends on the
+    // machine (a press the window takes for a key repeat writes nothing).
+    auto saidWritten = [&] {
+        std::string said = ReadFile(scratch / "one" / "stderr.txt") + ReadFile(scratch / "two" / "stderr.txt");
+        size_t n = 0;
+        for (size_t at = said.find("pimbly: wrote "); at != std::string::npos; at = said.find("pimbly: wrote ", at + 1))
+            ++n;
+        return n;
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (saidWritten() < pictures && std::chrono::steady_clock::now() < until) {
+        std::thread first([&] { x1.Run(keys); });
+        x2.Run(keys);
+        first.join();
+    }
     kill(one, SIGTERM);
     kill(two, SIGTERM);
     EXPECT_EQ(Finish(one, 20), 0) << ReadFile(scratch / "one" / "stderr.txt");
@@ -139,7 +152,7 @@ TEST(HostileWindow, TwoCopiesPressingF12InOneDirectoryLoseNoSnapshot)
     std::regex line("pimbly: wrote [^\n]*/(pimbly-\\d{3}\\.png)\n");
     for (auto m = std::sregex_iterator(said.begin(), said.end(), line); m != std::sregex_iterator(); ++m, ++wrote)
         named.insert((*m)[1]);
-    EXPECT_GE(wrote, size_t(presses)) << said;
+    EXPECT_GE(wrote, pictures) << said;
     EXPECT_EQ(named.size(), wrote) << "two presses wrote one name";
     std::vector<std::string> found = Snapshots(shots);
     EXPECT_EQ(found.size(), wrote) << "snapshots lost to the other copy";

@@ -7,7 +7,8 @@
 # in the current directory alone.
 #   sh e2e_install.sh BINARY SOURCE_DIR
 # PIMBLY_BINDIR and PIMBLY_DATA_DEST (set by CTest from the build) are the
-# layout: bin and share/pimbly, or games and share/games/pimbly.
+# layout: bin and share/pimbly, or games and share/games/pimbly;
+# PIMBLY_INSTALL_LICENSE (1 or 0) whether the licence goes in share/doc.
 set -u
 binary=$1
 build=$(dirname "$binary")
@@ -30,13 +31,18 @@ fi
 # ---- What goes where -------------------------------------------------------------
 for f in "$bindir/pimbly" "$datadest/sphere.dat" "$datadest/intro.dat" \
          share/applications/pimbly.desktop share/metainfo/io.github.pimbly.pimbly.metainfo.xml \
-         share/man/man6/pimbly.6 share/doc/pimbly/LICENSE share/doc/pimbly/docs/files.md \
+         share/man/man6/pimbly.6 share/doc/pimbly/docs/files.md \
          share/icons/hicolor/16x16/apps/pimbly.png share/icons/hicolor/32x32/apps/pimbly.png \
          share/icons/hicolor/48x48/apps/pimbly.png share/icons/hicolor/64x64/apps/pimbly.png \
          share/icons/hicolor/128x128/apps/pimbly.png share/icons/hicolor/256x256/apps/pimbly.png; do
   [ -s "$stage/usr/$f" ] || fail "not installed: /usr/$f"
 done
 [ -x "$stage/usr/$bindir/pimbly" ] || fail "the binary is not executable"
+# The licence only when asked: a distribution has its own copyright file.
+case ${PIMBLY_INSTALL_LICENSE:-0} in
+  1) [ -s "$stage/usr/share/doc/pimbly/LICENSE" ] || fail "not installed: /usr/share/doc/pimbly/LICENSE" ;;
+  *) [ -e "$stage/usr/share/doc/pimbly/LICENSE" ] && fail "installed though not asked: /usr/share/doc/pimbly/LICENSE" ;;
+esac
 # Everything follows the prefix given at install time.
 outside=$(cd "$stage" && find . -type f ! -path './usr/*')
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"

@@ -6,8 +6,9 @@
 set -u
 binary=$1
 build=$(dirname "$binary")
-for tool in desktop-file-validate appstreamcli groff mandoc; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool is missing (make deps installs it)"; exit 77; }
+for need in desktop-file-validate:desktop-file-utils appstreamcli:appstream groff:groff mandoc:mandoc; do
+  command -v "${need%:*}" >/dev/null ||
+    { echo "SKIP: ${need%:*} is missing (Debian package ${need#*:}; make deps installs it)"; exit 77; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -46,11 +47,12 @@ for section in DESCRIPTION OPTIONS ENVIRONMENT FILES EXAMPLES 'SEE ALSO'; do
   grep -q "^\.SH \"*$section\"*\$" "$man" || fail "man page: no $section section"
 done
 
-# One version everywhere.
+# One version everywhere: the tree's (PIMBLY_VERSION, from the build) in
+# --version and the manual page, its last release in the AppStream file.
 version=$("$binary" --version) || fail "--version"
-[ "$version" = "pimbly 1.0.0" ] || fail "--version says '$version'"
+[ "$version" = "pimbly ${PIMBLY_VERSION-?}" ] || fail "--version says '$version', not 'pimbly ${PIMBLY_VERSION-?}'"
 number=${version#pimbly }
-grep -q "<release version=\"$number\"" "$metainfo" || fail "metainfo release"
+grep -q "<release version=\"${number%%+*}\"" "$metainfo" || fail "metainfo release"
 grep -q "^\.TH PIMBLY 6 .*\"pimbly $number\"" "$man" || fail "man page version"
 
 [ $failures -eq 0 ] || exit 1

@@ -3,17 +3,20 @@
 # Debian packager would: lintian with no error and no warning, the packaged
 # binary hardened and stripped, what goes where, and the game, installed
 # into a scratch root, plays as the build's own does.
-#   sh package_deb.sh SOURCE_DIR NATIVE_BINARY
+#   sh package_deb.sh SOURCE_DIR NATIVE_BINARY BUILD_DIR
+# BUILD_DIR is make deb's (build-deb/): its tree of the last run is built on.
 set -u
 source_dir=$1
 native=$2
-tmp=$(mktemp -d)
+mkdir -p "$3"
+build=$(cd "$3" && pwd)
+tmp=$(mktemp -d "$build/check.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-deb=$(sh "$source_dir/packaging/deb.sh" "$tmp/build" | tail -1) || { echo "FAIL: deb.sh"; exit 1; }
-version=$(sed -n 's/^project(Pimbly VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+deb=$(sh "$source_dir/packaging/deb.sh" "$build" | tail -1) || { echo "FAIL: deb.sh"; exit 1; }
+eval "$(cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/version.cmake")"
 [ "$(basename "$deb")" = "pimbly_${version}_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$deb")"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
@@ -34,6 +37,8 @@ for f in usr/games/pimbly usr/share/games/pimbly/sphere.dat usr/share/games/pimb
          usr/share/icons/hicolor/16x16/apps/pimbly.png usr/share/icons/hicolor/256x256/apps/pimbly.png; do
   grep -qx "$f" "$tmp/contents" || fail "not in the package: /$f"
 done
+# The licence is in the copyright file, not beside it.
+grep -qx usr/share/doc/pimbly/LICENSE "$tmp/contents" && fail "LICENSE in /usr/share/doc/pimbly"
 if grep -v -e '^usr/' -e '^$' "$tmp/contents" | grep -q .; then fail "outside /usr: $(grep -v '^usr/' "$tmp/contents")"; fi
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" {bad = 1} END {exit bad}' || fail "a file not owned by root"
 
@@ -75,9 +80,9 @@ zcat "$root/usr/share/man/man6/pimbly.6.gz" | grep -q '/usr/share/games/pimbly/s
 printf 'wait 300\nkey Escape tap\nwait 500\nmove 310 20\nwait 100\nsnap menu.png\nclick 208 160\nwait 1500\n' \
   >"$tmp/script.txt"
 mkdir -p "$tmp/native" "$tmp/packaged"
-(cd "$tmp/native" && XDG_CONFIG_HOME="$tmp/native/cfg" "$native" --script "$tmp/script.txt" --seed 5) ||
+(cd "$tmp/native" && HOME="$tmp/native" XDG_CONFIG_HOME="$tmp/native/cfg" "$native" --script "$tmp/script.txt" --seed 5) ||
   fail "the build's own game"
-(cd "$tmp/packaged" && XDG_CONFIG_HOME="$tmp/packaged/cfg" "$game" --script "$tmp/script.txt" --seed 5 2>"$tmp/err") ||
+(cd "$tmp/packaged" && HOME="$tmp/packaged" XDG_CONFIG_HOME="$tmp/packaged/cfg" "$game" --script "$tmp/script.txt" --seed 5 2>"$tmp/err") ||
   fail "the packaged game: status $?: $(cat "$tmp/err")"
 [ -s "$tmp/err" ] && fail "the packaged game said: $(cat "$tmp/err")"
 cmp -s "$tmp/native/menu.png" "$tmp/packaged/menu.png" || fail "the packaged game's menu differs from the build's"

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,12 +171,24 @@ std::string ReadFile(const fs::path &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An integer at `at` (an optional minus, then digits); moves past it.
+bool Number(const std::string &s, size_t *at)
+{
+    if (*at < s.size() && s[*at] == '-')
+        ++*at;
+    size_t digits = *at;
+    while (*at < s.size() && s[*at] >= '0' && s[*at] <= '9')
+        ++*at;
+    return *at > digits;
+}
+
 // A settings file as the game writes it: two numbers, a blank, a line end.
 bool WellFormed(const fs::path &path, std::string *text)
 {
-    static const std::regex line("-?[0-9]+ -?[0-9]+\n");
     *text = ReadFile(path);
-    return std::regex_match(*text, line);
+    size_t at = 0;
+    return Number(*text, &at) && at < text->size() && (*text)[at++] == ' ' && Number(*text, &at) &&
+           at + 1 == text->size() && (*text)[at] == '\n';
 }
 
 struct Options {

@@ -12,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +38,55 @@ inline std::string GameBinary()
 {
     const char *other = std::getenv("PIMBLY_TEST_BINARY");
     return other && *other ? other : PIMBLY_BINARY;
+}
+
+// Whether the player (NOBODY) may start `path`: not where a directory
+// above it is closed to others (a checkout in a private directory).
+inline bool PlayerMayRun(const std::string &path)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            _exit(2);
+        _exit(access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The game the player starts, for a test running as root: `binary` itself
+// where the player may reach it, else a copy with its data beside it, made
+// once in this test's scratch (TMPDIR, which scratch.sh opens to others).
+inline std::string PlayerBinary(const std::string &binary)
+{
+    if (geteuid() != 0)
+        return binary;
+    static std::map<std::string, std::string> copies;
+    auto known = copies.find(binary);
+    if (known != copies.end())
+        return known->second;
+    std::string chosen = binary;
+    if (!PlayerMayRun(binary)) {
+        const char *tmp = std::getenv("TMPDIR");
+        fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("player-game." + std::to_string(getpid()));
+        fs::path from = fs::path(binary).parent_path();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        fs::copy_file(binary, dir / fs::path(binary).filename(), fs::copy_options::overwrite_existing, ec);
+        if (!ec && fs::exists(from / "data"))
+            fs::copy(from / "data", dir / "data", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        // Readable by all, its directories open: as a build's own would be.
+        const fs::perms read = fs::perms::group_read | fs::perms::others_read;
+        const fs::perms enter = fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(dir, read | enter, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+            fs::permissions(it->path(), it->is_directory() ? read | enter : read, fs::perm_options::add, ec);
+        if (!ec)
+            chosen = (dir / fs::path(binary).filename()).string();
+    }
+    copies[binary] = chosen;
+    return chosen;
 }
 
 // How the game is started. Only what a call needs is named, in this order
@@ -83,7 +136,8 @@ inline pid_t Start(const Launch &l)
         size_t eq = v.find('=');
         SetVar(vars, v.substr(0, eq), eq == std::string::npos ? nullptr : v.c_str() + eq + 1);
     }
-    std::vector<char *> envp, argv{const_cast<char *>(l.binary.c_str())};
+    std::string binary = l.asPlayer ? PlayerBinary(l.binary) : l.binary;
+    std::vector<char *> envp, argv{const_cast<char *>(binary.c_str())};
     for (std::string &v : vars)
         envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -112,6 +166,8 @@ inline pid_t Start(const Launch &l)
         for (int fd : l.closed)
             close(fd);
         execve(argv[0], argv.data(), envp.data());
+        if (l.asPlayer && errno == EACCES)
+            std::fprintf(stderr, "the player (nobody) may not start %s: a directory above it is closed to others\n", argv[0]);
         _exit(127);
     }
     return pid;

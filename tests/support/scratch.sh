@@ -1,29 +1,57 @@
 #!/bin/sh
 # scratch.sh — runs one test in a scratch home of its own, or skips it.
-#   sh scratch.sh [--needs TOOL]... COMMAND [ARG]...
+#   sh scratch.sh [--needs TOOL[=WHERE]]... [--home] COMMAND [ARG]...
 # HOME, XDG_CONFIG_HOME and TMPDIR become fresh directories under TMPDIR
 # (which CTest points at the build's own scratch directory), removed when
 # the test ends; PIMBLY_KEEP_SCRATCH=1 keeps them. A TOOL is a command, or
 # a path when it holds a slash; when one is missing the test reports itself
-# skipped (status 77, CTest's SKIP_RETURN_CODE) and does not run.
+# skipped (status 77, CTest's SKIP_RETURN_CODE), saying WHERE it comes from
+# (the Debian package), and does not run.
+# --home runs the test as a developer's shell would, HOME set and
+# XDG_CONFIG_HOME not, and fails it when anything appears in HOME: a test
+# keeps away from the home of whoever runs it.
 set -u
-while [ "${1-}" = --needs ]; do
-  tool=$2
-  shift 2
-  case $tool in
-    */*) [ -e "$tool" ] || { echo "SKIP: $tool is missing"; exit 77; } ;;
-    *) command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing (make deps installs it)"; exit 77; } ;;
+home_check=
+while :; do
+  case ${1-} in
+    --needs)
+      tool=${2%=*}
+      where=
+      [ "$tool" = "$2" ] || where=" (${2##*=})"
+      shift 2
+      case $tool in
+        */*) [ -e "$tool" ] || { echo "SKIP: $tool is missing$where"; exit 77; } ;;
+        *) command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing$where"; exit 77; } ;;
+      esac ;;
+    --home) home_check=1; shift ;;
+    *) break ;;
   esac
 done
+
+# Tests that drop to another user (nobody) must reach their scratch files,
+# as they would under /tmp. Where the build lies in a directory others may
+# not enter (a checkout in a private directory), root's scratch goes to the
+# system's temporary directory instead.
 base=${TMPDIR:-/tmp}
 mkdir -p "$base"
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1 &&
+   ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$base" 2>/dev/null; then
+  base=/tmp
+fi
 root=$(mktemp -d "$base/test.XXXXXX") || exit 1
 mkdir "$root/home" "$root/config" "$root/tmp"
-# Tests that drop to another user (nobody) must reach their scratch files,
-# as they would under /tmp.
 chmod 755 "$root" && chmod 1777 "$root/tmp"
-HOME=$root/home XDG_CONFIG_HOME=$root/config TMPDIR=$root/tmp "$@"
+if [ -n "$home_check" ]; then
+  env -u XDG_CONFIG_HOME HOME="$root/home" TMPDIR="$root/tmp" "$@"
+else
+  HOME=$root/home XDG_CONFIG_HOME=$root/config TMPDIR=$root/tmp "$@"
+fi
 status=$?
+if [ -n "$home_check" ] && [ -n "$(ls -A "$root/home")" ]; then
+  echo "FAIL: the test wrote into HOME (XDG_CONFIG_HOME unset):"
+  (cd "$root/home" && find . -mindepth 1 | sort)
+  status=1
+fi
 if [ -n "${PIMBLY_KEEP_SCRATCH-}" ]; then
   echo "scratch kept: $root"
 else

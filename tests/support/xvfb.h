@@ -21,10 +21,10 @@ inline bool HaveTool(const char *tool)
 }
 
 // In a test that drives a window by real X input.
-#define NEED_X_TOOLS()                                                 \
-    do {                                                               \
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                 \
-            GTEST_SKIP() << "needs Xvfb and xdotool for real X input"; \
+#define NEED_X_TOOLS()                                                                                 \
+    do {                                                                                               \
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool"))                                                 \
+            GTEST_SKIP() << "needs Xvfb and xdotool (Debian packages xvfb, xdotool) for real X input"; \
     } while (0)
 
 struct Xvfb {
@@ -96,9 +96,14 @@ struct Openbox {
 
     bool Start(const Xvfb &x)
     {
+        // Its log goes to the test's scratch, not into the home of whoever
+        // runs the test.
+        const char *tmp = std::getenv("TMPDIR");
+        std::string cache = std::string(tmp && *tmp ? tmp : "/tmp") + "/openbox-cache";
         pid = fork();
         if (pid == 0) {
             setenv("DISPLAY", x.display.c_str(), 1);
+            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
             _exit(127);
         }

@@ -666,7 +666,7 @@ void PushRelativeMotion(int dx, int dy)
 TEST(SdlXvfbDeathTest, WindowOnARealServerHoldsAndLetsGoOfTheMouse)
 {
     if (!HaveXvfb())
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     Xvfb x;
     ASSERT_TRUE(x.Start());
     EXPECT_EXIT(XvfbSession(x.display), testing::ExitedWithCode(0), "");

@@ -538,7 +538,7 @@ bool CoversTheScreen(const Screen &s) { return SizeAgrees() && WindowPlace() == 
 TEST(WindowPictureDeathTest, SharpRowsAndTheThreeModesAt960x720)
 {
     if (!HaveTool("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     Xvfb x;
     ASSERT_TRUE(x.Start());
     EXPECT_EXIT(ModesSession(x.display), testing::ExitedWithCode(0), "");
@@ -547,7 +547,7 @@ TEST(WindowPictureDeathTest, SharpRowsAndTheThreeModesAt960x720)
 TEST(WindowPictureDeathTest, FullScreenFillsTheHeightCentred)
 {
     if (!HaveTool("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     Xvfb x;
     ASSERT_TRUE(x.Start("1920x1080x24"));
     EXPECT_EXIT(FullScreenSession(x.display), testing::ExitedWithCode(0), "");
@@ -659,7 +659,7 @@ TEST(WindowPictureDeathTest, FullScreenNobodyGrantsIsDrawnForTheWindowAsItIs)
     EXPECT_EXIT(UnansweredFullScreenSession(x.display, s), testing::ExitedWithCode(0), "");
 }
 #else
-TEST(WindowPicture, ReadBackFromTheXServerNeedsXlib) { GTEST_SKIP() << "built without Xlib"; }
+TEST(WindowPicture, ReadBackFromTheXServerNeedsXlib) { GTEST_SKIP() << "built without Xlib (Debian package libx11-dev)"; }
 #endif
 
 }  // namespace

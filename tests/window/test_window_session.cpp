@@ -14,6 +14,32 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Waits (up to a generous deadline) for the recording to gain a key's or a
+// button's press or a snapshot (F12) past line `*taken`; `*taken` is then
+// that line's number.
+bool AwaitRecorded(const fs::path &recording, size_t *taken)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        std::string text = ReadFile(recording);
+        size_t lines = 0, at = 0, pressed = 0;
+        for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            ++lines;
+            std::string line = text.substr(at, end - at);
+            bool press = line == "press" || line == "rpress" || line.rfind("snap ", 0) == 0 ||
+                         (line.size() > 5 && line.compare(line.size() - 5, 5, " down") == 0);
+            if (lines > *taken && press)
+                pressed = lines;
+        }
+        if (pressed) {
+            *taken = pressed;
+            return true;
+        }
+        Pause(10);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 // `session`, recorded in the window in `played`, run headless in `replayed`:
 // it ends well and its snapshot is the window's, byte for byte.
 void ExpectReplaysToTheSameSnapshot(const ScratchDir &played, const ScratchDir &replayed, const std::string &session)
@@ -39,9 +65,13 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
         // Past the title, "Start", two faces by the keyboard, one by a
         // click (press and release together, as xdotool sends them), a
         // snapshot, then give up and leave.
+        // Each step once the game has taken the one before (its last event
+        // is in the recording), however long the machine took to deliver it.
+        size_t taken = 0;
         for (const char *step : {"key space", "key s", "key Right", "key space", "key Down", "key Return",
                                  "mousemove 200 200 click 1", "key F12", "key b", "key y", "key e"}) {
             x.Run(std::string("xdotool ") + step);
+            ASSERT_TRUE(AwaitRecorded(played / "session.txt", &taken)) << step << " never reached the game";
             Pause(400);
         }
         ASSERT_EQ(game.Finish(30), 0) << ReadFile(played / "stderr.txt");
@@ -60,7 +90,7 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
 {
     NEED_X_TOOLS();
     if (!HaveTool("setxkbmap") || !HaveTool("xmodmap"))
-        GTEST_SKIP() << "needs setxkbmap and xmodmap (x11-xkb-utils)";
+        GTEST_SKIP() << "needs setxkbmap (Debian package x11-xkb-utils) and xmodmap (x11-xserver-utils)";
     Xvfb x;
     ASSERT_TRUE(x.Start());
     x.Run("setxkbmap fr");

@@ -10,10 +10,7 @@
 #include "platform/shared/shown.h"
 #include "platform/shared/system.h"
 #include "platform/platform.h"
-
-#ifndef PIMBLY_VERSION
-#define PIMBLY_VERSION "0"
-#endif
+#include "pimbly_version.h"
 
 namespace {
 const char *const USAGE =
