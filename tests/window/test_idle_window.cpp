@@ -482,8 +482,11 @@ TEST(IdleGame, TheTitlesSlowTextKeepsItsPace)
     // The text is the last thing drawn there, in one burst (before it the
     // window appeared, and the sprites took their time).
     ASSERT_GE(changes.size(), 5u) << List(changes);
+    // A letter drawn late (ASan, a busy machine) may lag its neighbours by
+    // a few frames; the pause before the text is longer than that.
+    constexpr double BURST_GAP_MS = 100;
     size_t first = changes.size() - 1;
-    while (first > 0 && changes[first] - changes[first - 1] < 40)
+    while (first > 0 && changes[first] - changes[first - 1] < BURST_GAP_MS)
         --first;
     double took = changes.back() - changes[first];
     EXPECT_GT(took, 200) << List(changes);
