@@ -70,42 +70,9 @@ cp "$here/copyright" "$doc/copyright"
 gzip -9n "$doc/README.md" "$doc/docs/"*.md
 gzip -9n "$root/usr/share/man/man6/pimbly.6"
 
-# The Debian changelog, from CHANGELOG.md's released versions: each
-# paragraph or bullet of a version an entry, signed with its date. A tree
-# past the last release has its "Unreleased" section as its own version's,
-# of its commit's date.
-unreleased=
-[ "$version" = "$release" ] || unreleased=$version
-awk -v who="$maintainer" -v unreleased="$unreleased" -v unreleased_date="$date" '
-  function flush() { if (item != "") { items[n++] = item; item = "" } }
-  function close_version() {
-    flush()
-    if (v == "") return
-    printf "pimbly (%s) unstable; urgency=medium\n\n", v
-    for (i = 0; i < n; i++) {
-      cmd = "fmt -w 74 | sed \"1s/^/  * /; 2,\\$s/^/    /\""
-      print items[i] | cmd
-      close(cmd)
-    }
-    cmd = "date -u -R -d " d
-    cmd | getline stamp
-    close(cmd)
-    printf "\n -- %s  %s\n\n", who, stamp
-    v = ""; n = 0
-  }
-  /^## / {
-    close_version()
-    if ($2 ~ /^[0-9]/) { v = $2; d = $NF }
-    else if ($2 == "Unreleased" && unreleased != "") { v = unreleased; d = unreleased_date }
-    next
-  }
-  v == "" { next }
-  /^- /        { flush(); item = substr($0, 3); next }
-  /^[ \t]*$/   { flush(); next }
-  /^[ \t]/     { sub(/^[ \t]+/, ""); item = item " " $0; next }
-               { if (item == "") item = $0; else item = item " " $0 }
-  END { close_version() }
-' "$source_dir/CHANGELOG.md" | sed '$d' | gzip -9n >"$doc/changelog.gz"
+# The Debian changelog, from CHANGELOG.md (packaging/changelog.sh).
+sh "$here/changelog.sh" "$source_dir/CHANGELOG.md" "$version" "$release" "$date" "$maintainer" |
+  gzip -9n >"$doc/changelog.gz"
 zcat "$doc/changelog.gz" | head -1 | grep -q "^pimbly ($version) " ||
   { echo "deb.sh: CHANGELOG.md has no section for $version" >&2; exit 1; }
 

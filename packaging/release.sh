@@ -1,7 +1,8 @@
 #!/bin/sh
 # release.sh — cuts a release: the changelog's "## Unreleased" becomes
-# "## VERSION — DATE", packaging/release names VERSION and DATE, and both go
-# into one commit, "Release VERSION", which is then the release commit.
+# "## VERSION — DATE" under a fresh, empty "## Unreleased" for what comes
+# next, packaging/release names VERSION and DATE, and both go into one
+# commit, "Release VERSION", which is then the release commit.
 #   sh packaging/release.sh VERSION [DATE]        (DATE: today, UTC)
 # Run it on a clean checkout of the branch to release; it makes the commit
 # and nothing else (no tag, no push).
@@ -19,11 +20,16 @@ cd "$source_dir"
   { echo "release.sh: the checkout has uncommitted changes; commit or stash them first" >&2; exit 1; }
 grep -q '^## Unreleased$' CHANGELOG.md ||
   { echo "release.sh: CHANGELOG.md has no '## Unreleased' section to release" >&2; exit 1; }
+# A release says what it brings.
+awk '/^## Unreleased$/ { on = 1; next } /^## / { on = 0 } on && NF { found = 1 } END { exit !found }' CHANGELOG.md ||
+  { echo "release.sh: CHANGELOG.md's '## Unreleased' section is empty; say what the release brings" >&2; exit 1; }
 if grep -q "^## $version " CHANGELOG.md; then
   echo "release.sh: CHANGELOG.md already has a section for $version" >&2; exit 1
 fi
 
-sed -i "s/^## Unreleased\$/## $version — $date/" CHANGELOG.md
+# The next changes have their heading waiting, so a build past the release
+# finds its section (packaging/deb.sh).
+sed -i "s/^## Unreleased\$/## Unreleased\n\n## $version — $date/" CHANGELOG.md
 # The comment stays; the line says the new release (no commit: this one is it).
 sed -i "s/^[0-9].*/$version $date/" packaging/release
 git add CHANGELOG.md packaging/release
