@@ -2,8 +2,9 @@
 # gate.sh — the steps of make test and make check: each build configured,
 # built and tested once, in its own directory.
 #   sh tests/gate.sh STEP             one step; its output in build-logs/GROUP.log
-#   sh tests/gate.sh summary STEP...  each step's result and CTest's closing
-#                                     lines; fails when a step failed or did not run
+#   sh tests/gate.sh summary STEP...  each step's result, CTest's closing lines
+#                                     and each failed test's failure lines;
+#                                     fails when a step failed or did not run
 # Steps: normal-build normal-test sanitizer-build sanitizer-test fuzz
 # web-build web-test deb dist (a group is a step's name before the dash).
 # The Makefile runs them side by side under one jobserver (make -jJOBS):
@@ -37,6 +38,8 @@ if [ "$step" = summary ]; then
     if [ -s "$logs/$name.ctest" ]; then
       sed -n '/^[0-9]*% tests passed/,$p' "$logs/$name.ctest" | sed '/^Label Time Summary:/,/^$/d' | sed 's/^/    /'
     fi
+    # Each failed test's own failure lines.
+    [ -s "$logs/$name.failures" ] && sed 's/^/    /' "$logs/$name.failures"
   done
   if [ $failed -eq 0 ]; then
     echo "every step passed or was skipped"
@@ -51,7 +54,8 @@ group=${step%%-*}
 log=$logs/$group.log
 status=$logs/$step.status
 ctest_out=$logs/$step.ctest
-rm -f "$status" "$ctest_out"
+failures=$logs/$step.failures
+rm -f "$status" "$ctest_out" "$failures"
 start=$(date +%s)
 # Under make's jobserver a build takes its jobs from it: CMake must not
 # ask for a number of its own.
@@ -108,7 +112,8 @@ tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary
     finish "passed: ${line:-no tests}"
   else
     finish "FAILED: ${line:-ctest did not finish}; see build-logs/$group.log"
-    sed -n '/^The following tests FAILED:/,$p' "$ctest_out" | sed "s/^/$group: /"
+    awk -f tests/failed_lines.awk "$ctest_out" >"$failures"
+    sed -n '/^The following tests FAILED:/,$p' "$ctest_out" | cat - "$failures" | sed "s/^/$group: /"
     exit 1
   fi
 }
@@ -170,7 +175,8 @@ case $step in
       finish "passed: $line"
     else
       finish "FAILED${line:+ ($line)}; see build-logs/dist.log"
-      grep '^FAIL' "$log" | sed 's/^/dist: /'
+      [ -s "$ctest_out" ] && awk -f tests/failed_lines.awk "$ctest_out" >"$failures"
+      grep '^FAIL' "$log" | cat - "$failures" 2>/dev/null | sed 's/^/dist: /'
       exit 1
     fi ;;
   *)

@@ -112,8 +112,9 @@ packager nice -n 10 cmake --build "$objdir" >"$out/build.log" 2>&1 ||
 warnings=$(grep -c 'warning:' "$out/build.log")
 echo "built: $warnings compiler warnings (see $out/build.log)"
 [ "$("$objdir/pimbly" --version)" = "pimbly $version" ] || fail "--version says '$("$objdir/pimbly" --version)'"
-# Plain ctest in the build directory, at the caller's CTEST_PARALLEL_LEVEL.
-(cd "$objdir" && packager ctest) >"$out/ctest.log" 2>&1 || fail "ctest in the unpacked tree"
+# Plain ctest in the build directory, at the caller's CTEST_PARALLEL_LEVEL;
+# a failed test's output is kept for the summary.
+(cd "$objdir" && packager ctest --output-on-failure) >"$out/ctest.log" 2>&1 || fail "ctest in the unpacked tree"
 sed -n '/^[0-9]*% tests passed/,$p' "$out/ctest.log" | sed '/^Label Time Summary:/,/^$/d' | sed 's/^/unpacked ctest: /'
 grep -q '^100% tests passed' "$out/ctest.log" || sed -n '/^The following tests FAILED:/,$p' "$out/ctest.log"
 
