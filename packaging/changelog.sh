@@ -2,7 +2,7 @@
 # changelog.sh — Debian's changelog from CHANGELOG.md, on standard output:
 # each released version's paragraphs and bullets its entries, signed with its
 # date. A VERSION past RELEASE has the "Unreleased" section as its own, dated
-# DATE; with that section empty or missing (just after a release) one entry
+# DATE (anything date -d reads: 2026-12-25, @1798156800); with that section empty or missing (just after a release) one entry
 # says what the build is, as Debian wants one.
 #   sh packaging/changelog.sh CHANGELOG.md VERSION RELEASE DATE MAINTAINER
 set -eu

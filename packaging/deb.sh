@@ -71,7 +71,9 @@ gzip -9n "$doc/README.md" "$doc/docs/"*.md
 gzip -9n "$root/usr/share/man/man6/pimbly.6"
 
 # The Debian changelog, from CHANGELOG.md (packaging/changelog.sh).
-sh "$here/changelog.sh" "$source_dir/CHANGELOG.md" "$version" "$release" "$date" "$maintainer" |
+# A later build's entry is signed at its commit's time, after the release's
+# midnight even on the release's own day: Debian's dates only go forward.
+sh "$here/changelog.sh" "$source_dir/CHANGELOG.md" "$version" "$release" "@$SOURCE_DATE_EPOCH" "$maintainer" |
   gzip -9n >"$doc/changelog.gz"
 zcat "$doc/changelog.gz" | head -1 | grep -q "^pimbly ($version) " ||
   { echo "deb.sh: CHANGELOG.md has no section for $version" >&2; exit 1; }

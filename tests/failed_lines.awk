@@ -30,7 +30,7 @@ BEGIN { LIMIT = 40; TAIL = 12; FAIL_DETAIL = 5 }
 /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
   show()
   n = 0
-  if ($0 ~ /\*\*\*/) {
+  if ($0 ~ /\*\*\*/ && $0 !~ /\*\*\*(Skipped|Not Run \(Disabled\))/) {
     name = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name); sub(/ \.+.*$/, "", name)
     how = $0; sub(/^.*\*\*\*/, "", how); sub(/ +[0-9.]+ sec$/, "", how)
   }

@@ -80,6 +80,11 @@ for case in "empty:  * A build of the source after 1.1.0; its changes are not ye
   got=$(entry "$tmp/$name.md")
   [ "$got" = "$expect" ] || fail "$name Unreleased section: the Debian changelog starts '$got', not '$expect'"
 done
+# Signed at a time on the release's own day, the later entry is dated after it.
+sh packaging/changelog.sh "$tmp/empty.md" "$later" 1.1.0 "@$(date -u -d '2026-02-02 13:00' +%s)" "$who" >"$tmp/debian"
+[ "$(sed -n 's/^ -- .*  //p' "$tmp/debian" | head -2 | tr '\n' '|')" = \
+  "Mon, 02 Feb 2026 13:00:00 +0000|Mon, 02 Feb 2026 00:00:00 +0000|" ] ||
+  { fail "the dates of the first two entries:"; grep '^ -- ' "$tmp/debian"; }
 # The released versions follow, each once, with the release's own entries.
 sh packaging/changelog.sh "$tmp/missing.md" "$later" 1.1.0 2026-02-03 "$who" >"$tmp/debian"
 [ "$(grep -c '^pimbly (' "$tmp/debian")" = 3 ] || { fail "versions in the Debian changelog:"; grep '^pimbly (' "$tmp/debian"; }

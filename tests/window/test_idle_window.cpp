@@ -431,17 +431,31 @@ std::string List(const std::vector<double> &v)
 }  // namespace
 
 // The board changes by itself every six ticks, as the window shows it.
+// A change is seen some time after it is shown, never before: one seen
+// late makes the next gap look short, so "early" is measured against the
+// six-tick grid through the promptest change seen before it.
 TEST(IdleGame, TheMainMenusBoardChanges330MsApart)
 {
     NEED_X_TOOLS();
+    constexpr double SIX_TICKS_MS = 329.7;
+    constexpr double EARLY_MS = 30;  // earlier than its slot by more: a change out of pace
     WatchedGame game;
     ASSERT_TRUE(game.Start(false));
     Pause(1000);
-    std::vector<double> gaps = Gaps(Changes(game.screen, 0, 0, 199, 199, 4000));
+    std::vector<double> at = Changes(game.screen, 0, 0, 199, 199, 4000);
+    std::vector<double> gaps = Gaps(at);
     ASSERT_GE(gaps.size(), 8u) << List(gaps);
-    EXPECT_NEAR(Median(gaps), 329.7, 12) << List(gaps);
-    for (double gap : gaps)
-        EXPECT_GT(gap, 300) << "a change came early: " << List(gaps);
+    EXPECT_NEAR(Median(gaps), SIX_TICKS_MS, 12) << List(gaps);
+    // How late each change is seen against a grid started at the first.
+    std::vector<double> late;
+    for (size_t k = 0; k < at.size(); ++k)
+        late.push_back(at[k] - at[0] - double(k) * SIX_TICKS_MS);
+    double promptest = late[0];
+    for (size_t k = 1; k < at.size(); ++k) {
+        EXPECT_GE(late[k], promptest - EARLY_MS)
+            << "change " << k << " came early; ms apart: " << List(gaps) << "; against the grid: " << List(late);
+        promptest = std::min(promptest, late[k]);
+    }
     std::printf("the board's changes, ms apart: %s\n", List(gaps).c_str());
 }
 
