@@ -426,7 +426,13 @@ TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
     Await([](const Snapshot &q) { return HasText(q, 215, 47, "on the top edge."); },
           "X is the demo's N: the next step, its text all up");
     Tap(PAD_LB);  // D: done
-    Await([](const Snapshot &q) { return HasText(q, 88, 25, "Pimbly Help", 8); }, "LB is the demo's D: the help menu");
+    // The help menu by its title or its first line: the pointer is where
+    // the demo's glide stopped, perhaps on one of them, never on both.
+    Await([](const Snapshot &q) {
+        return HasText(q, 88, 25, "Pimbly Help", 8) ||
+               HasText(q, 35, 40, "For a brief explanation of the options on the main");
+    },
+          "LB is the demo's D: the help menu");
     Choose(145, 160, "Done");
     Await(menu, "\"Done\": the main menu");
 
