@@ -9,7 +9,10 @@
 #   sh package_dist.sh SOURCE_DIR OUT_DIR
 # OUT_DIR/tree keeps the unpacked tree and its build from one run to the
 # next, so only what changed is built again; OUT_DIR/ctest.log is its ctest.
+# A tarball that passed its last check byte for byte, with the same flags
+# and this same script, is not built and tested again (OUT_DIR/passed).
 set -u
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 source_dir=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
@@ -102,6 +105,17 @@ packager() {  # COMMAND...: with no home, no git repository around, no network
     "$@"
   fi
 }
+# The same tarball, checked the same way, passed last time: its build and
+# ctest would be those again (remove OUT_DIR/passed to check it anyway).
+stamp=$( { sha256sum <"$tarball"; sha256sum <"$self"; echo "$CXXFLAGS|$LDFLAGS|$offline|$(id -u)"; } | sha256sum)
+if [ -f "$out/passed" ] && [ "$(cat "$out/passed")" = "$stamp" ] && [ -s "$out/passed-ctest.log" ] && [ $failures -eq 0 ]; then
+  cp "$out/passed-ctest.log" "$out/ctest.log"
+  echo "unpacked: this tarball passed its last check as it is now (tree, flags and check the same)"
+  sed -n '/^[0-9]*% tests passed/,$p' "$out/ctest.log" | sed '/^Label Time Summary:/,/^$/d' | sed 's/^/unpacked ctest (last check): /'
+  echo "dist: all good"
+  exit 0
+fi
+rm -f "$out/passed" "$out/passed-ctest.log"
 packager cmake -S . -B "$objdir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
   -DFETCHCONTENT_FULLY_DISCONNECTED=ON -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$out/configure.log" 2>&1 ||
@@ -123,4 +137,6 @@ changed=$(diff -rq -x "$objdir" "$new" "$tree" 2>&1)
 [ -z "$changed" ] || fail "written in the tree outside $objdir/: $(echo "$changed" | head -5)"
 
 [ $failures -eq 0 ] || exit 1
+cp "$out/ctest.log" "$out/passed-ctest.log"
+echo "$stamp" >"$out/passed"
 echo "dist: all good"

@@ -1,6 +1,8 @@
 // test-web.mjs — the browser build in Debian's chromium (headless, driven by
 // playwright-core; no browser is downloaded):
-//   node tests/web/test-web.mjs BUILD_WEB_DIR NATIVE_PIMBLY
+//   node tests/web/test-web.mjs BUILD_WEB_DIR NATIVE_PIMBLY [GROUP]
+// GROUP (keys, touch, phone or pad) runs one group of the checks, as each
+// of CTest's browser_GROUP tests does; without it, all of them.
 // 1. a scripted whole game gives the same snapshots (indices and palette)
 //    as the native headless run of the same script and seed;
 // 2. the browser's own key, mouse and touch events drive the game;
@@ -291,10 +293,12 @@ const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // ---- The checks -----------------------------------------------------------------
 
+// The desktop game's snapshots of the scripted whole game, which the checks compare with.
+const wholeGameNative = () => nativeRun(fs.readFileSync(path.join(here, 'whole-game.txt'), 'utf8'));
+
 async function scriptedWholeGame(context, base) {
   console.log('# a scripted whole game, page against desktop');
-  const script = fs.readFileSync(path.join(here, 'whole-game.txt'), 'utf8');
-  const native = nativeRun(script);
+  const native = wholeGameNative();
   const page = await openPage(context, `${base}/?seed=${SEED}&script=tests/whole-game.txt`);
   await page.waitForFunction(() => window.pimblyStatus !== undefined, null, { timeout: 120000 });
   check(await page.evaluate(() => window.pimblyStatus) === 0, 'the script ends with status 0');
@@ -1460,27 +1464,53 @@ fs.writeFileSync(path.join(scratch, 'bad.txt'), 'wait 100\njump 3 4\n');
 const server = await serve({ '/tests/': here, '/scratch/': scratch, '/': webDir });
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await launch();
+// Each part says how long it took: the browser test is make test's longest step.
+const timed = async (name, part) => {
+  const start = Date.now();
+  const result = await part();
+  console.log(`${name}: ${((Date.now() - start) / 1000).toFixed(1)} s`);
+  return result;
+};
+// The parts in four groups of about the same length, each a test of its
+// own so that they run side by side: most of their time is the game's
+// own pace.
+const GROUPS = {
+  keys: async () => {
+    const scripted = await browser.newContext();
+    const native = await timed('scripted whole game', () => scriptedWholeGame(scripted, base));
+    await timed('scripts that cannot run', () => scriptsThatCannotRun(scripted, base));
+    await scripted.close();
+    const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 700 } });
+    const page = await timed('real input', () => realInput(context, base, native));
+    await timed('settings survive a reload', () => settingsSurviveReload(page));
+    await timed('idle CPU', () => idleCpu(page));
+    await context.close();
+    await timed('keys in the demo', () => keysInTheDemo(browser, base, native));
+  },
+  touch: async () => {
+    const native = wholeGameNative();
+    await timed('storage failure', () => storageFailure(browser, base));
+    await timed('a click at the title', () => clickAtTheTitle(browser, base, native));
+    await timed('loading and failures', () => loadingAndFailures(browser, base));
+    await timed('phone layouts', () => phoneLayouts(browser, base));
+    await timed('touchpad game', () => touchpadGame(browser, base, native));
+    await timed('offline', () => offline(browser, base, native));
+  },
+  phone: async () => {
+    const native = wholeGameNative();
+    await timed('phone run', () => phoneRun(browser, base, native));
+    await timed('shared boards', () => sharedBoards(browser, base));
+    await timed('sharp picture', () => sharpPicture(browser, base, native));
+  },
+  pad: async () => timed('gamepad run', () => gamepadRun(browser, base, wholeGameNative())),
+};
+const chosen = process.argv[4] ? [process.argv[4]] : Object.keys(GROUPS);
 try {
-  const scripted = await browser.newContext();
-  const native = await scriptedWholeGame(scripted, base);
-  await scriptsThatCannotRun(scripted, base);
-  await scripted.close();
-  const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 700 } });
-  const page = await realInput(context, base, native);
-  await settingsSurviveReload(page);
-  await idleCpu(page);
-  await context.close();
-  await storageFailure(browser, base);
-  await clickAtTheTitle(browser, base, native);
-  await loadingAndFailures(browser, base);
-  await phoneLayouts(browser, base);
-  await phoneRun(browser, base, native);
-  await touchpadGame(browser, base, native);
-  await keysInTheDemo(browser, base, native);
-  await offline(browser, base, native);
-  await sharedBoards(browser, base);
-  await sharpPicture(browser, base, native);
-  await gamepadRun(browser, base, native);
+  for (const name of chosen) {
+    if (!GROUPS[name])
+      throw new Error(`no group "${name}" (${Object.keys(GROUPS).join(', ')})`);
+    await GROUPS[name]();
+  }
 } catch (e) {
   check(false, `the test ran to its end: ${e.stack}`);
 } finally {
