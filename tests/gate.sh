@@ -171,7 +171,9 @@ case $step in
     # The unpacked tarball's own plain ctest, run by package_dist.sh.
     cp "$source_dir/build-dist/ctest.log" "$ctest_out" 2>/dev/null
     line=$(grep -E '^[0-9]+% tests passed' "$ctest_out" 2>/dev/null | tail -1)
-    if [ $code -eq 0 ]; then
+    if [ $code -eq 0 ] && grep -q '^unpacked: this tarball passed its last check' "$log"; then
+      finish "passed at its last check, the same tarball: $line"
+    elif [ $code -eq 0 ]; then
       finish "passed: $line"
     else
       finish "FAILED${line:+ ($line)}; see build-logs/dist.log"
