@@ -13,7 +13,7 @@ function show(   i, shown, in_failure, left, first) {
     # next mark; a script's FAIL line with at most FAIL_DETAIL more.
     if (line ~ /: Failure$|^==[0-9]+==ERROR|runtime error:|^SUMMARY: /) { in_failure = 1; left = LIMIT }
     else if (line ~ /^FAIL/) { in_failure = 1; left = FAIL_DETAIL + 1 }
-    else if (line ~ /^\[ +(FAILED|OK|RUN) +\]/ || line == "") in_failure = 0
+    else if (line ~ /^\[ +(FAILED|OK|RUN) +\]/ || line ~ /^ok / || line == "") in_failure = 0
     if (in_failure && left-- > 0) { print "    " line; shown++ }
   }
   if (shown == LIMIT) print "    (more in the log)"

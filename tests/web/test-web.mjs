@@ -43,6 +43,9 @@ const BOARD = 3, CELL = 66;  // the default 3x3 board, as the desktop tests have
 const CELLS = { 3: 66, 4: 50, 5: 40 };  // the face cell of each board size
 const HOLD_MS = 80;  // how long a key, button or finger stays down
 const QUICK_MS = 0;  // a tap of no length, as automation and remote desktops send
+// How long a change may take to show: generous, for a busy machine with
+// several browsers and test runs beside this one.
+const SHOWN_MS = 20000;
 const IDLE_CPU_LIMIT = 0.10;  // a generous bound on a shared machine; the target is 1 %
 
 let failures = 0;
@@ -354,13 +357,13 @@ async function realInput(context, base, native) {
   const face = await pagePoint(page, CELL / 2, CELL / 2);  // the top-left face
   await page.mouse.click(face.x, face.y);  // down and up at once
   const afterClick = clicked(start, 0, 0);
-  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterClick), 5000);
+  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterClick), SHOWN_MS);
   check(same(boardOf(px, game.palette), afterClick), 'a mouse click of no length flips the top-left face and its neighbours');
 
   const other = await pagePoint(page, 2 * CELL + CELL / 2, 2 * CELL + CELL / 2);  // bottom right
   await touchTap(page, other.x, other.y, QUICK_MS);
   const afterTap = clicked(afterClick, 2, 2);
-  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterTap), 5000);
+  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterTap), SHOWN_MS);
   check(same(boardOf(px, game.palette), afterTap), 'a touch tap of no length flips the bottom-right face and its neighbours');
   check(allInPalette(px, game.palette), 'every canvas pixel is a colour of the palette');
 
@@ -377,7 +380,7 @@ async function realInput(context, base, native) {
   await page.waitForTimeout(HOLD_MS);
   await page.mouse.up();
   const afterLocked = clicked(afterTap, 1, 2);
-  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterLocked), 5000);
+  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterLocked), SHOWN_MS);
   check(same(boardOf(px, game.palette), afterLocked),
         'moved half a cell at double speed, the locked mouse clicks the next face left');
 
@@ -417,7 +420,7 @@ async function realInput(context, base, native) {
     send('mousemove', b, 0);
   }, [on, off]);
   const afterQuick = beforeQuick && clicked(beforeQuick, 1, 0);
-  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterQuick), 5000);
+  px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterQuick), SHOWN_MS);
   check(afterQuick !== null && same(boardOf(px, game.palette), afterQuick),
         'a click of no length with a move in the same frame flips the face clicked, not the one moved to');
   return page;
@@ -914,14 +917,14 @@ async function touchpadGame(browser, base, native) {
   // the press to the first; a tap lets go there.
   await padTo(page, ...b);
   await padTap(page, true);
-  px = await waitForCanvas(page, pressed(faces[1]), 5000);
+  px = await waitForCanvas(page, pressed(faces[1]), SHOWN_MS);
   check(pressed(faces[1])(px), `a two-finger tap presses the face under the pointer and keeps it down ${JSON.stringify(faces[1])}`);
   await padTo(page, ...a);
-  px = await waitForCanvas(page, pressed(faces[0]), 5000);
+  px = await waitForCanvas(page, pressed(faces[0]), SHOWN_MS);
   check(pressed(faces[0])(px), `a drag takes the press to the face it ends on ${JSON.stringify(faces[0])}`);
   await padTap(page);
   const one = clicked(start, ...faces[0]);
-  px = await waitForCanvas(page, board(one), 5000);
+  px = await waitForCanvas(page, board(one), SHOWN_MS);
   check(board(one)(px), 'a tap lets go: one click, on that face');
 
   // A finger held still presses on the third face; dragged on, it takes
@@ -931,15 +934,15 @@ async function touchpadGame(browser, base, native) {
   const f = await fingers(page);
   const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   await f.down(from);
-  px = await waitForCanvas(page, pressed(faces[2]), 5000);
+  px = await waitForCanvas(page, pressed(faces[2]), SHOWN_MS);
   check(pressed(faces[2])(px), `a finger held still presses the face under the pointer ${JSON.stringify(faces[2])}`);
   await f.moveTo({ x: from.x + (b[0] - c[0]) * box.width / 320, y: from.y + (b[1] - c[1]) * box.height / 200 });
-  px = await waitForCanvas(page, pressed(faces[1]), 5000);
+  px = await waitForCanvas(page, pressed(faces[1]), SHOWN_MS);
   check(pressed(faces[1])(px), 'moved on, it takes the press along');
   await f.up();
   await f.done();
   const two = clicked(one, ...faces[1]);
-  px = await waitForCanvas(page, board(two), 5000);
+  px = await waitForCanvas(page, board(two), SHOWN_MS);
   check(board(two)(px), 'lifted, it lets go: one click, on the face it ended on');
 
   await padTo(page, ...c);
@@ -1040,7 +1043,7 @@ async function keysInTheDemo(browser, base, native) {
         await tap(page, 'd', hold);
       else
         await page.keyboard.press('d');
-      const px = await waitForCanvas(page, (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100]]) === 0, 5000);
+      const px = await waitForCanvas(page, (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100]]) === 0, SHOWN_MS);
       check(regionDiff(px, help, ...HELP_RIGHT, [[260, 100]]) === 0, `${what}: the demo ends, the help menu is back`);
     }
     await context.close();
@@ -1224,7 +1227,7 @@ async function gamepadTap(page, b) {
 async function gamepadChoose(page, box) {
   const [x0, y0, x1, y1] = box, tx = (x0 + x1) / 2, ty = (y0 + y1) / 2;
   for (let tries = 0; tries < 150; ++tries) {
-    const px = await waitForCanvas(page, (q) => pointerOf(q) !== null, 5000);
+    const px = await waitForCanvas(page, (q) => pointerOf(q) !== null, SHOWN_MS);
     const p = pointerOf(px);
     if (!p)
       return false;
@@ -1290,7 +1293,7 @@ async function gamepadRun(browser, base, native) {
       await gamepadTap(page, i % 2 ? GAMEPAD.START : GAMEPAD.A);
       const want = faces.slice(0, i + 1).reduce((rows, [x, y]) => clicked(rows, x, y, 4), start);
       if (i + 1 < faces.length)
-        await waitForCanvas(page, (q) => same(boardOf(q, palette, 4), want), 5000);
+        await waitForCanvas(page, (q) => same(boardOf(q, palette, 4), want), SHOWN_MS);
     }
     await page.waitForFunction(() => !document.getElementById('copy-result').hidden, null, { timeout: 10000 }).catch(() => {});
     check(await page.evaluate(() => !document.getElementById('copy-result').hidden),
