@@ -439,10 +439,13 @@ TEST(IdleGame, TheMainMenusBoardChanges330MsApart)
     NEED_X_TOOLS();
     constexpr double SIX_TICKS_MS = 329.7;
     constexpr double EARLY_MS = 30;  // earlier than its slot by more: a change out of pace
+    // One present seen in strips spread over more than Changes' usual 8 ms
+    // (9 ms apart under ASan on two busy cores) is still one change.
+    constexpr double ONE_PRESENT_MS = 100;
     WatchedGame game;
     ASSERT_TRUE(game.Start(false));
     Pause(1000);
-    std::vector<double> at = Changes(game.screen, 0, 0, 199, 199, 4000);
+    std::vector<double> at = Changes(game.screen, 0, 0, 199, 199, 4000, ONE_PRESENT_MS);
     std::vector<double> gaps = Gaps(at);
     ASSERT_GE(gaps.size(), 8u) << List(gaps);
     EXPECT_NEAR(Median(gaps), SIX_TICKS_MS, 12) << List(gaps);

@@ -423,8 +423,12 @@ TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
     Await([](const Snapshot &q) { return HasText(q, 210, 120, "Press 'N' to continue", 5, RED); },
           "the demo's first step waits for N");
     Tap(PAD_X);  // N: on to the next step, the edge face
-    Await([](const Snapshot &q) { return HasText(q, 215, 47, "on the top edge."); },
-          "X is the demo's N: the next step, its text all up");
+    // Played to its wait for N (its prompt is the last thing it draws):
+    // D, like N, counts only there or in the glide, not while text appears.
+    Await([](const Snapshot &q) {
+        return HasText(q, 215, 47, "on the top edge.") && HasText(q, 210, 120, "Press 'N' to continue", 5, RED);
+    },
+          "X is the demo's N: the next step, played to its wait");
     Tap(PAD_LB);  // D: done
     // The help menu by its title or its first line: the pointer is where
     // the demo's glide stopped, perhaps on one of them, never on both.
