@@ -3,6 +3,7 @@
 #include "support/support.h"
 
 #include "platform/platform.h"
+#include "pimbly_version.h"  // the version --version prints
 
 using namespace support;
 
