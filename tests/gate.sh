@@ -94,7 +94,12 @@ lend_slot() {
   [ $# = 2 ] && printf + >&"$2" 2>/dev/null && lent=$1
 }
 take_slot_back() {
-  [ -n "${lent-}" ] && dd bs=1 count=1 <&"$lent" >/dev/null 2>&1
+  [ -n "${lent-}" ] || return 0
+  # Make keeps its end of the pipe non-blocking: while every token is in
+  # use, a read finds none. Try until one comes, or the slot stays lent.
+  until [ "$(dd bs=1 count=1 <&"$lent" 2>/dev/null | wc -c)" -eq 1 ]; do
+    sleep 0.2
+  done
   lent=
 }
 tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary

@@ -957,7 +957,8 @@ async function touchpadGame(browser, base, native) {
   await context.close();
 }
 
-// Resolves once the demo is in `phase`, read off the canvas every few ms:
+// Resolves true once the demo is in `phase`, read off the canvas every few
+// ms, or after SHOWN_MS to what it showed instead:
 // "glide" (the intro text up, the face not yet held), "hold" (the face held,
 // grey, before the explanation) or "wait" (all its text up, N awaited).
 function demoPhase(page, phase, demo) {
@@ -969,7 +970,7 @@ function demoPhase(page, phase, demo) {
     return { x0, y0, w: x1 - x0 + 1, h: y1 - y0 + 1, rgb };
   };
   const intro = region(203, 38, 316, 60), all = region(203, 3, 316, 130);
-  return page.evaluate(({ phase, intro, all }) => new Promise((resolve) => {
+  return page.evaluate(({ phase, intro, all, shownMs }) => new Promise((resolve) => {
     // The middles of game pixels x0.. x y0.. (w x h) as RGBA.
     const canvas = document.getElementById('canvas');
     const c = { getImageData: (x0, y0, w, h) => {
@@ -1002,10 +1003,12 @@ function demoPhase(page, phase, demo) {
       return false;
     };
     const ready = { glide: () => shows(intro) && !held() && !explained(), hold: () => held() && !explained(), wait: () => shows(all) }[phase];
-    const until = Date.now() + 10000;
-    const poll = () => (ready() || Date.now() > until ? resolve(ready()) : setTimeout(poll, 4));
+    const until = Date.now() + shownMs;
+    // Missed: what the canvas showed at the end, for the failure's message.
+    const seen = () => `intro up ${shows(intro)}, face held ${held()}, explanation begun ${explained()}, all up ${shows(all)}`;
+    const poll = () => (ready() ? resolve(true) : Date.now() > until ? resolve(seen()) : setTimeout(poll, 4));
     poll();
-  }), { phase, intro, all });
+  }), { phase, intro, all, shownMs: SHOWN_MS });
 }
 
 // Keys in the demo's waits reach it as they do on the desktop: a press
@@ -1038,7 +1041,8 @@ async function keysInTheDemo(browser, base, native) {
       await page.waitForTimeout(1500);
       await tap(page, 'p');
     }
-    if (check(await demoPhase(page, phase, demo), `${what}: the demo reaches that point`)) {
+    const reached = await demoPhase(page, phase, demo);
+    if (check(reached === true, `${what}: the demo reaches that point${reached === true ? '' : ` (${reached})`}`)) {
       if (hold)
         await tap(page, 'd', hold);
       else
@@ -1318,7 +1322,7 @@ async function gamepadRun(browser, base, native) {
   await page.waitForTimeout(1000);
   check(await gamepadChoose(page, BUTTONS.demo), 'the stick and A: "Play Demo"');
   const demo = native['demo.png'], help = native['help.png'];
-  check(await demoPhase(page, 'wait', demo), 'the demo\'s first step, waiting for N');
+  check(await demoPhase(page, 'wait', demo) === true, 'the demo\'s first step, waiting for N');
   await gamepadTap(page, GAMEPAD.X);
   // The next step played to its wait for N: the demo reads no keys while its text appears.
   px = await waitForCanvas(page, (q) => regionDiff(q, edge, 203, 3, 316, 130) === 0);
