@@ -107,7 +107,6 @@ tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary
   lend_slot
   ${TEST_NICE-} ctest "$@" >"$ctest_out" 2>&1
   code=$?
-  take_slot_back
   cat "$ctest_out" >>"$log"
   line=$(grep -E '^[0-9]+% tests passed' "$ctest_out" | tail -1)
   # CTest lists the tests that did not run, each "(Skipped)" or "(Failed)".
@@ -119,8 +118,11 @@ tests() {  # CTEST ARGUMENTS...: CTest's output kept for the summary
     finish "FAILED: ${line:-ctest did not finish}; see build-logs/$group.log"
     awk -f tests/failed_lines.awk "$ctest_out" >"$failures"
     sed -n '/^The following tests FAILED:/,$p' "$ctest_out" | cat - "$failures" | sed "s/^/$group: /"
-    exit 1
   fi
+  # The step's time is the tests': a build beside it may hold every token
+  # a while yet.
+  take_slot_back
+  [ $code -eq 0 ] || exit 1
 }
 
 case $step in
