@@ -561,7 +561,17 @@ TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
         quick.push_back(AnswerAfterSleeping(moment));
         ASSERT_GE(quick.back(), 0) << "the title stayed after a short sleep";
     }
-    EXPECT_LT(answered, Median(quick) + 1000.0 / 60)
-        << "ms from the key to the menu on the screen, after a minute asleep; after a moment: " << List(quick);
+    // Two busy cores may hold up any one answer (68 ms against 11 once);
+    // a game that sleeps too deep holds up every one: a slow answer is
+    // measured again, after another minute.
+    const double bound = Median(quick) + 1000.0 / 60;
+    if (answered >= bound) {
+        double again = AnswerAfterSleeping(minute);
+        std::printf("answered after %.1f ms asleep a minute; after another minute %.1f ms\n", answered, again);
+        if (again >= 0)
+            answered = std::min(answered, again);
+    }
+    EXPECT_LT(answered, bound)
+        << "ms from the key to the menu on the screen, after a minute asleep (twice); after a moment: " << List(quick);
     std::printf("key answered after %.1f ms asleep a minute, %s ms asleep a moment\n", answered, List(quick).c_str());
 }
