@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "support/clipboard.h"
 #include "support/game_here.h"
 #include "support/support.h"
 #include "support/xvfb.h"
@@ -146,35 +147,6 @@ void Hand(int in, int out)
 }
 
 // ---- The test's side -------------------------------------------------------------
-
-// The clipboard's text as another program on the display reads it.
-std::string ClipboardOf(const Xvfb &x)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        setenv("DISPLAY", x.display.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            _exit(1);
-        char *text = SDL_GetClipboardText();
-        if (write(fds[1], text, std::strlen(text)) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        text.append(buf, size_t(n));
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
-}
 
 // Where the game's pointer is drawn on a snapshot: its hot spot; false
 // when it is not shown.
@@ -408,7 +380,7 @@ TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
     const std::string line = "Pimbly board " + id + ": 4 moves (shortest 4), 0 retries - pimbly --board " + id;
     auto until = Clock::now() + std::chrono::seconds(10);
     std::string copied;
-    while ((copied = ClipboardOf(x)) != line && Clock::now() < until)
+    while ((copied = ClipboardClient().Read(x)) != line && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(copied, line) << "Ctrl+C on the dialog copies the result";
 
