@@ -73,10 +73,10 @@ gzip -9n "$root/usr/share/man/man6/pimbly.6"
 # The Debian changelog, from CHANGELOG.md (packaging/changelog.sh).
 # A later build's entry is signed at its commit's time, after the release's
 # midnight even on the release's own day: Debian's dates only go forward.
-sh "$here/changelog.sh" "$source_dir/CHANGELOG.md" "$version" "$release" "@$SOURCE_DATE_EPOCH" "$maintainer" |
-  gzip -9n >"$doc/changelog.gz"
-zcat "$doc/changelog.gz" | head -1 | grep -q "^pimbly ($version) " ||
-  { echo "deb.sh: CHANGELOG.md has no section for $version" >&2; exit 1; }
+# (changelog.sh refuses a changelog without this version's section.)
+sh "$here/changelog.sh" "$source_dir/CHANGELOG.md" "$version" "$release" "@$SOURCE_DATE_EPOCH" "$maintainer" \
+  >"$doc/changelog"
+gzip -9n "$doc/changelog"
 
 # Stripped as dh_strip does it.
 strip --remove-section=.comment --remove-section=.note "$root/usr/games/pimbly"
