@@ -39,6 +39,9 @@ struct Backend {
     // The page: gives the browser its turn when one is due. The shared
     // pacing calls it whichever backend runs (nullptr: nothing to yield to).
     void (*yield)();
+    // Program time is the wall clock's now, not counted in pumps: a starved
+    // loop may see many ms between two (nullptr: never).
+    bool (*realTime)();
     // The current directory is where the player's files are kept (the
     // page's storage), whatever the usual choice would be.
     bool settingsHere;

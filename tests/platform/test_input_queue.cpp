@@ -2,11 +2,13 @@
 // keeps its place behind queued changes, and key presses go one at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/shared/input.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 
 namespace {
 
@@ -25,7 +27,11 @@ protected:
         bytes.clear();
         I_SetKeyHandler(Record);
     }
-    void TearDown() override { I_SetKeyHandler(nullptr); }
+    void TearDown() override
+    {
+        I_SetKeyHandler(nullptr);
+        Input_CountPumps(-1);
+    }
 };
 
 struct Seen {
@@ -159,6 +165,43 @@ TEST_F(InputQueue, KeyPressesGoOneAtATime)
         I_Pump();
     EXPECT_EQ(bytes.back(), C) << "pressed again after 32 ms";
     EXPECT_EQ(Read(), (Seen{250, 150, 0}));
+}
+
+// A starved loop on a real clock: 100 ms go by between two pumps, more than
+// a change is held for. A tap and a click made together must still be seen
+// for a whole pass of the busiest loop (about 20 pumps); headless, whose
+// time is counted in pumps, keeps its timing.
+TEST_F(InputQueue, OnAStarvedRealClockATapIsHeldForAWholePass)
+{
+    constexpr uint8_t D = 0x20;
+    struct Case {
+        int countPumps;
+        long minHeld, maxHeld;  // reads that see the key, and the button, held
+    } cases[] = {{1, 20, 25}, {0, 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.countPumps ? "pumps count" : "time alone");
+        Input_CountPumps(c.countPumps);
+        bytes.clear();
+        I_Delay(100);
+        I_InjectKey(D, false, true);
+        I_InjectKey(D, false, false);
+        I_InjectMouseButton(0, true);
+        I_InjectMouseButton(0, false);
+        ASSERT_EQ(bytes, (std::vector<uint8_t>{D}));
+        long keyHeld = 0, buttonHeld = 0;
+        for (int i = 0; i < 100 && Input_DueIn() >= 0; ++i) {
+            Headless_Delay(99);
+            Seen s = Read();  // one pump, 100 ms after the last
+            keyHeld += bytes.size() == 1;
+            buttonHeld += (s.buttons & 1) != 0;
+        }
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{D, D | 0x80}));
+        EXPECT_GE(keyHeld, c.minHeld);
+        EXPECT_LE(keyHeld, c.maxHeld);
+        EXPECT_GE(buttonHeld, std::max(c.minHeld, 1L));
+        EXPECT_LE(buttonHeld, c.maxHeld);
+        EXPECT_EQ(Read().buttons & 1, 0);
+    }
 }
 
 }  // namespace

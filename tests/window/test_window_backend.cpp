@@ -202,11 +202,14 @@ void PushKey(SDL_Scancode sc, bool down, bool repeat, uint16_t mod, SDL_Keycode 
 
 // Pumps until every queued key and button change has reached the game (each
 // key changes at most once in 32 ms).
+// Pumps until every held key and button change has reached the game: each
+// waits its time and, on this real clock, its pumps.
 void Settle()
 {
     I_Pump();
-    for (int i = 0; i < 20 && Input_DueIn() >= 0; ++i) {
-        I_Delay(40);
+    for (int i = 0; i < 5000 && Input_DueIn() >= 0; ++i) {
+        if (long due = Input_DueIn(); due > 0)
+            I_Delay(unsigned(due));
         I_Pump();
     }
 }
@@ -617,8 +620,7 @@ void PushRelativeMotion(int dx, int dy)
         // Held: the desktop's motion, in window pixels (4 a screen pixel
         // across, 4.8 down), scaled by the speed. The click's release goes
         // first: until it has, motion waits behind it.
-        I_Delay(40);
-        I_Pump();
+        Settle();
         I_MouseSetPos(100, 100);
         I_MouseSetSpeed(100, 50, 100);
         PushRelativeMotion(30, 30);

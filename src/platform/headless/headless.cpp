@@ -108,5 +108,5 @@ void NoIcon(const uint8_t *, int, int) {}
 
 const Backend HeadlessBackend = {
     Start, SetVideoMode, Nothing, Headless_Now, Headless_Pump, Headless_Delay, Nothing, Saved, NoIcon,
-    nullptr, false,
+    nullptr, nullptr, false,
 };

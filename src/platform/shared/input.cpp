@@ -25,6 +25,11 @@ bool buttonDown[2];
 // busiest, the main menu's, pumps about 20 times a pass, and headless each
 // pump is 1 ms. Held changes go on at the next pump or input.
 //
+// Where program time is the wall clock's (a window, the page), a starved
+// loop can see HOLD_MS go by between two pumps: there a change also waits
+// HOLD_PUMPS pumps after its key's or button's last one. Headless time is
+// counted in pumps already, so its replays do not depend on this.
+//
 // The pointer keeps its place in that order: while a change waits, the
 // game sees the pointer where it was when that change was made (motion
 // made after it waits too), and at the pump that hands a change over,
@@ -36,6 +41,7 @@ bool buttonDown[2];
 // would still have taken, and the take that answers a hot key's release
 // never takes a press made after it.
 constexpr long HOLD_MS = 32;
+constexpr long HOLD_PUMPS = 24;
 constexpr int BUTTON_SLOT = 256;  // slots 256, 257: the mouse buttons
 struct Change {
     int slot;  // key (as keyDown) or BUTTON_SLOT + button
@@ -46,8 +52,12 @@ struct Change {
 std::deque<Change> pending;
 long delivered = 0;  // changes handed to the game so far
 long lastChange[BUTTON_SLOT + 2];  // program time of each slot's last change
+long lastChangePump[BUTTON_SLOT + 2];  // and the pump it was at
 bool changedYet[BUTTON_SLOT + 2];
 long lastKeyChange = 0;  // program time of the last key change handed over
+long lastKeyChangePump = 0;
+long pumps = 0;          // Input_Step()s so far
+int pumpsForced = -1;    // tests: 0 or 1 overrides the backend's clock
 bool keyChangedYet = false;
 bool keyTaken = false;   // the game took a key since then
 // A change was handed over at this pump: the pointer is shown where it was
@@ -67,19 +77,45 @@ void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
     keyHandler(down ? makecode : uint8_t(makecode | 0x80));
 }
 
+bool HoldsForPumps()
+{
+    if (pumpsForced >= 0)
+        return pumpsForced == 1;
+    bool (*realTime)() = Platform_Backend().realTime;
+    return realTime && realTime();
+}
+
 // Program ms from `now` until `since` + HOLD_MS; a clock set back (tests)
 // must not hold anything for ever.
 long HoldLeft(long since, long now) { return since > now ? 0 : std::max(0L, since + HOLD_MS - now); }
 
+// Pumps from now until `since` + HOLD_PUMPS, where pumps count.
+long PumpsLeft(long since, bool count) { return count ? std::max(0L, since + HOLD_PUMPS - pumps) : 0; }
+
 // Program ms until the change at the head of the queue may go on (0: at
-// the next pump or input).
-long HeadWait(long now)
+// the next pump or input), and the pumps it waits for besides.
+long HeadWait(long now, long *pumpsLeft = nullptr)
 {
     const Change &c = pending.front();
-    long wait = changedYet[c.slot] ? HoldLeft(lastChange[c.slot], now) : 0;
-    if (c.slot < BUTTON_SLOT && c.down && keyChangedYet && !keyTaken)
+    bool count = HoldsForPumps();
+    long wait = 0, waitPumps = 0;
+    if (changedYet[c.slot]) {
+        wait = HoldLeft(lastChange[c.slot], now);
+        waitPumps = PumpsLeft(lastChangePump[c.slot], count);
+    }
+    if (c.slot < BUTTON_SLOT && c.down && keyChangedYet && !keyTaken) {
         wait = std::max(wait, HoldLeft(lastKeyChange, now));
+        waitPumps = std::max(waitPumps, PumpsLeft(lastKeyChangePump, count));
+    }
+    if (pumpsLeft)
+        *pumpsLeft = waitPumps;
     return wait;
+}
+
+bool HeadReady(long now)
+{
+    long waitPumps;
+    return HeadWait(now, &waitPumps) == 0 && waitPumps == 0;
 }
 
 // Hands over queued changes until one must wait: for its key's or button's
@@ -89,13 +125,14 @@ long HeadWait(long now)
 void Deliver()
 {
     long now = Platform_Now();
-    while (!pending.empty() && HeadWait(now) == 0) {
+    while (!pending.empty() && HeadReady(now)) {
         Change c = pending.front();
         if (pinned && (c.showX != pinX || c.showY != pinY))
             break;
         pending.pop_front();
         ++delivered;
         lastChange[c.slot] = now;
+        lastChangePump[c.slot] = pumps;
         changedYet[c.slot] = true;
         pinned = true;
         pinX = c.showX;
@@ -105,6 +142,7 @@ void Deliver()
             Mouse_SetButton(c.slot - BUTTON_SLOT, c.down, c.x, c.y);
         } else {
             lastKeyChange = now;
+            lastKeyChangePump = pumps;
             keyChangedYet = true;
             keyTaken = false;
             SendKeyBytes(uint8_t(c.slot & 0x7F), c.slot >= 128, c.down);
@@ -135,6 +173,7 @@ void Input_Reset()
 // when none waits, to where it really is.
 void Input_Step()
 {
+    ++pumps;
     pinned = false;
     if (!pending.empty())
         Mouse_ShowAt(pending.front().showX, pending.front().showY);
@@ -186,7 +225,10 @@ void I_InjectMouseButton(int button, bool down)
 
 long Input_Delivered() { return delivered; }
 
+// Waiting for pumps alone is due now: the next pumps bring it.
 long Input_DueIn() { return pending.empty() ? -1 : HeadWait(Platform_Now()); }
+
+void Input_CountPumps(int on) { pumpsForced = on; }
 
 bool Input_UsKeyForChar(int ch, uint8_t *makecode)
 {

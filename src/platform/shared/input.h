@@ -22,7 +22,8 @@ void Input_PointerWarped(int x, int y);
 // focus went elsewhere, the window closed).
 void Input_LetGo();
 // Program ms until a held key or button change may reach the game (it
-// does at the next pump from then on); -1 when none waits.
+// does at the next pump from then on, or once it has waited its pumps:
+// 0 then); -1 when none waits.
 long Input_DueIn();
 // How many key and button changes have reached the game so far.
 long Input_Delivered();

@@ -831,6 +831,7 @@ int SetVideoMode(int mode)
 }
 
 long Now() { return Pacer_RealMs(); }
+bool RealTime() { return true; }
 
 void Pump()
 {
@@ -897,7 +898,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void PimblyPadGone(int index)
 }
 
 const Backend WebBackend = {
-    Start, SetVideoMode, PresentIfChanged, Now, Pump, Delay, Shutdown, Saved, NoIcon, YieldIfDue, true,
+    Start, SetVideoMode, PresentIfChanged, Now, Pump, Delay, Shutdown, Saved, NoIcon, YieldIfDue, RealTime, true,
 };
 
 // The space the page has for the picture: w x h device pixels. The canvas

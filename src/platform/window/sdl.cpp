@@ -1135,6 +1135,7 @@ int SetVideoMode(int mode)
 }
 
 long Now() { return recording ? programMs : Pacer_RealMs(); }
+bool RealTime() { return !recording; }
 
 // Program time 0 is now; --record counts it as headless does. The
 // picture's mode lasts for the run, also if the window is opened again.
@@ -1329,5 +1330,5 @@ void Sdl_PresentNow()
 long Sdl_PresentCount() { return presents; }
 
 const Backend SdlBackend = {
-    Start, SetVideoMode, Sdl_PresentNow, Now, Pump, Delay, Shutdown, Saved, SetIcon, nullptr, false,
+    Start, SetVideoMode, Sdl_PresentNow, Now, Pump, Delay, Shutdown, Saved, SetIcon, nullptr, RealTime, false,
 };
