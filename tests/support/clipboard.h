@@ -40,6 +40,7 @@ struct ClipboardClient {
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            ChildDeadline(60);  // a server that stops answering ends the read
             setenv("DISPLAY", x.display.c_str(), 1);
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");

@@ -3,9 +3,12 @@
 // for it, and the waits and windows they share on it.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,35 @@
 inline bool HaveTool(const char *tool)
 {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Ends a child that is still running `seconds` from now, saying so, with
+// status 124: a window that never maps or a server that stops answering
+// fails the test where it hung instead of at CTest's timeout.
+inline void ChildDeadline(unsigned seconds)
+{
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {
+        static const char said[] = "the session ran out of time: it hung\n";
+        ssize_t ignored = write(2, said, sizeof said - 1);
+        (void)ignored;
+        _exit(124);
+    };
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(seconds);
+}
+
+// Stops a helper process: asked first, killed if it has not gone in 5 s.
+inline void StopChild(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 // In a test that drives a window by real X input.
@@ -55,10 +87,11 @@ struct Xvfb {
         close(fds[1]);
         // The number comes in one write and its line end in another: read
         // through the line end, or the server's second write meets a closed
-        // pipe and it dies.
+        // pipe and it dies. A server that says nothing in 30 s is given up.
         std::string number;
         char c;
-        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        pollfd in{fds[0], POLLIN, 0};
+        while (pid > 0 && poll(&in, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (number.empty())
@@ -67,11 +100,12 @@ struct Xvfb {
         return true;
     }
 
-    // A command against this server; its output.
+    // A command against this server; its output (none if it took 20 s).
     std::string Run(const std::string &command) const
     {
         std::string out;
-        if (std::FILE *p = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r")) {
+        std::string line = "DISPLAY=" + display + " timeout 20 " + command + " 2>/dev/null";
+        if (std::FILE *p = popen(line.c_str(), "r")) {
             char buf[512];
             while (std::fgets(buf, sizeof buf, p))
                 out += buf;
@@ -82,10 +116,8 @@ struct Xvfb {
 
     ~Xvfb()
     {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        if (pid > 0)
+            StopChild(pid);
     }
 };
 
@@ -107,7 +139,8 @@ struct Openbox {
             execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
             _exit(127);
         }
-        for (int i = 0; pid > 0 && i < 400; ++i) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pid > 0 && std::chrono::steady_clock::now() < until) {
             if (x.Run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos
                 && x.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
                 return true;
@@ -122,10 +155,8 @@ struct Openbox {
 
     ~Openbox()
     {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        if (pid > 0)
+            StopChild(pid);
     }
 };
 
@@ -147,9 +178,10 @@ inline bool WindowUp(const Xvfb &x)
 
 // In a child process that ends with _exit: this process's own window on
 // `display`, SDL left to find X11 there; the child ends with status 1,
-// saying so, when no window opens.
+// saying so, when no window opens, and with 124 when it runs 5 minutes.
 inline void OpenXvfbWindow(const std::string &display)
 {
+    ChildDeadline(300);
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_RENDER_DRIVER");

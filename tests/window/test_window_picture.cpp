@@ -206,8 +206,10 @@ bool Sizes(int w, int h)
     return ww == w && wh == h;
 }
 
+// In a session's child; each opening has 2 minutes to finish its checks.
 bool Opened(const std::string &display, const PlatformOptions &opts)
 {
+    ChildDeadline(120);
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_RENDER_DRIVER");
