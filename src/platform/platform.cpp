@@ -112,7 +112,7 @@ long Platform_Now() { return backend->now(); }
 
 void I_Pump()
 {
-    Input_Step();
+    Input_Step(1);
     backend->pump();
 }
 
@@ -125,7 +125,7 @@ long I_Clock()
 
 void I_Delay(unsigned ms)
 {
-    Input_Step();
+    Input_Step(ms);
     backend->delay(ms);
 }
 

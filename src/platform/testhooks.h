@@ -13,9 +13,9 @@ void Script_Clear();
 void Platform_ResetBoards();
 // No pads, nothing held for one (pad.cpp).
 void Pad_Reset();
-// Held input changes wait for pumps as with a real clock (1), not (0), or
-// as the backend says (-1) (input.cpp).
-void Input_CountPumps(int on);
+// Held input changes wait for the time the game asks for as on a real
+// clock (1), not (0), or as the backend says (-1) (input.cpp).
+void Input_CountAskedTime(int on);
 // Frames the window presented since it opened (sdl.cpp).
 long Sdl_PresentCount();
 // The keyboard handler is installed (keyboard.cpp, a game module: its

@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         I_SetKeyHandler(nullptr);
-        Input_CountPumps(-1);
+        Input_CountAskedTime(-1);
     }
 };
 
@@ -168,40 +168,52 @@ TEST_F(InputQueue, KeyPressesGoOneAtATime)
 }
 
 // A starved loop on a real clock: 100 ms go by between two pumps, more than
-// a change is held for. A tap and a click made together must still be seen
-// for a whole pass of the busiest loop (about 20 pumps); headless, whose
-// time is counted in pumps, keeps its timing.
-TEST_F(InputQueue, OnAStarvedRealClockATapIsHeldForAWholePass)
+// a change is held for, and the game looks once a pass of 20 pumps (the
+// busiest loop's). A tap and a click made just after a look must still be
+// there at a later one: a pump counts 1 ms of the 32 a change is held.
+TEST_F(InputQueue, OnAStarvedRealClockATapIsSeenByTheNextPass)
 {
     constexpr uint8_t D = 0x20;
-    struct Case {
-        int countPumps;
-        long minHeld, maxHeld;  // reads that see the key, and the button, held
-    } cases[] = {{1, 20, 25}, {0, 0, 1}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.countPumps ? "pumps count" : "time alone");
-        Input_CountPumps(c.countPumps);
-        bytes.clear();
-        I_Delay(100);
-        I_InjectKey(D, false, true);
-        I_InjectKey(D, false, false);
-        I_InjectMouseButton(0, true);
-        I_InjectMouseButton(0, false);
-        ASSERT_EQ(bytes, (std::vector<uint8_t>{D}));
-        long keyHeld = 0, buttonHeld = 0;
-        for (int i = 0; i < 100 && Input_DueIn() >= 0; ++i) {
+    constexpr int PASS = 20;
+    Input_CountAskedTime(1);
+    I_Delay(100);
+    I_InjectKey(D, false, true);
+    I_InjectKey(D, false, false);
+    I_InjectMouseButton(0, true);
+    I_InjectMouseButton(0, false);
+    int keySeen = 0, clickSeen = 0;
+    for (int pass = 0; pass < 10 && Input_DueIn() >= 0; ++pass) {
+        for (int i = 0; i < PASS - 1; ++i) {
             Headless_Delay(99);
-            Seen s = Read();  // one pump, 100 ms after the last
-            keyHeld += bytes.size() == 1;
-            buttonHeld += (s.buttons & 1) != 0;
+            I_Pump();
         }
-        EXPECT_EQ(bytes, (std::vector<uint8_t>{D, D | 0x80}));
-        EXPECT_GE(keyHeld, c.minHeld);
-        EXPECT_LE(keyHeld, c.maxHeld);
-        EXPECT_GE(buttonHeld, std::max(c.minHeld, 1L));
-        EXPECT_LE(buttonHeld, c.maxHeld);
-        EXPECT_EQ(Read().buttons & 1, 0);
+        Headless_Delay(99);
+        keySeen += bytes.size() == 1;          // Keyboard[] as the pass reads it
+        clickSeen += (Read().buttons & 1) != 0;  // the pass's own mouse read
     }
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{D, D | 0x80}));
+    EXPECT_GE(keySeen, 1) << "D was pressed and let go between two looks";
+    EXPECT_GE(clickSeen, 1) << "the click was made and let go between two looks";
+    EXPECT_EQ(Read().buttons & 1, 0);
+}
+
+// A loop that pauses a frame between looks (a pause counts its length): a
+// tap is seen in a frame or two, not held for 32 frames.
+TEST_F(InputQueue, OnARealClockAPausingLoopSeesATapForAFrame)
+{
+    constexpr uint8_t D = 0x20;
+    Input_CountAskedTime(1);
+    I_Delay(100);
+    I_InjectKey(D, false, true);
+    I_InjectKey(D, false, false);
+    int looks = 0, seen = 0;
+    for (; looks < 100 && Input_DueIn() >= 0; ++looks) {
+        seen += bytes.size() == 1;
+        I_Delay(55);
+    }
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{D, D | 0x80}));
+    EXPECT_GE(seen, 1);
+    EXPECT_LE(seen, 2);
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ bool buttonDown[2];
 //
 // Where program time is the wall clock's (a window, the page), a starved
 // loop can see HOLD_MS go by between two pumps: there a change also waits
-// HOLD_PUMPS pumps after its key's or button's last one. Headless time is
-// counted in pumps already, so its replays do not depend on this.
+// until the game has asked for HOLD_MS since its key's or button's last
+// one, a pump counting 1 ms and a pause its length, as headless time is
+// counted. Headless, that is program time itself: its replays keep their
+// timing.
 //
 // The pointer keeps its place in that order: while a change waits, the
 // game sees the pointer where it was when that change was made (motion
@@ -41,7 +43,6 @@ bool buttonDown[2];
 // would still have taken, and the take that answers a hot key's release
 // never takes a press made after it.
 constexpr long HOLD_MS = 32;
-constexpr long HOLD_PUMPS = 24;
 constexpr int BUTTON_SLOT = 256;  // slots 256, 257: the mouse buttons
 struct Change {
     int slot;  // key (as keyDown) or BUTTON_SLOT + button
@@ -52,12 +53,12 @@ struct Change {
 std::deque<Change> pending;
 long delivered = 0;  // changes handed to the game so far
 long lastChange[BUTTON_SLOT + 2];  // program time of each slot's last change
-long lastChangePump[BUTTON_SLOT + 2];  // and the pump it was at
+long lastChangeAsked[BUTTON_SLOT + 2];  // and the time asked for by then
 bool changedYet[BUTTON_SLOT + 2];
 long lastKeyChange = 0;  // program time of the last key change handed over
-long lastKeyChangePump = 0;
-long pumps = 0;          // Input_Step()s so far
-int pumpsForced = -1;    // tests: 0 or 1 overrides the backend's clock
+long lastKeyChangeAsked = 0;
+long asked = 0;          // ms the game has pumped and paused for so far
+int askedForced = -1;    // tests: 0 or 1 overrides the backend's clock
 bool keyChangedYet = false;
 bool keyTaken = false;   // the game took a key since then
 // A change was handed over at this pump: the pointer is shown where it was
@@ -77,10 +78,10 @@ void SendKeyBytes(uint8_t makecode, bool enhanced, bool down)
     keyHandler(down ? makecode : uint8_t(makecode | 0x80));
 }
 
-bool HoldsForPumps()
+bool HoldsForAskedTime()
 {
-    if (pumpsForced >= 0)
-        return pumpsForced == 1;
+    if (askedForced >= 0)
+        return askedForced == 1;
     bool (*realTime)() = Platform_Backend().realTime;
     return realTime && realTime();
 }
@@ -89,33 +90,33 @@ bool HoldsForPumps()
 // must not hold anything for ever.
 long HoldLeft(long since, long now) { return since > now ? 0 : std::max(0L, since + HOLD_MS - now); }
 
-// Pumps from now until `since` + HOLD_PUMPS, where pumps count.
-long PumpsLeft(long since, bool count) { return count ? std::max(0L, since + HOLD_PUMPS - pumps) : 0; }
+// Asked-for ms until `since` + HOLD_MS, where they count.
+long AskedLeft(long since, bool count) { return count ? HoldLeft(since, asked) : 0; }
 
 // Program ms until the change at the head of the queue may go on (0: at
-// the next pump or input), and the pumps it waits for besides.
-long HeadWait(long now, long *pumpsLeft = nullptr)
+// the next pump or input), and the ms the game must ask for besides.
+long HeadWait(long now, long *askedLeft = nullptr)
 {
     const Change &c = pending.front();
-    bool count = HoldsForPumps();
-    long wait = 0, waitPumps = 0;
+    bool count = HoldsForAskedTime();
+    long wait = 0, waitAsked = 0;
     if (changedYet[c.slot]) {
         wait = HoldLeft(lastChange[c.slot], now);
-        waitPumps = PumpsLeft(lastChangePump[c.slot], count);
+        waitAsked = AskedLeft(lastChangeAsked[c.slot], count);
     }
     if (c.slot < BUTTON_SLOT && c.down && keyChangedYet && !keyTaken) {
         wait = std::max(wait, HoldLeft(lastKeyChange, now));
-        waitPumps = std::max(waitPumps, PumpsLeft(lastKeyChangePump, count));
+        waitAsked = std::max(waitAsked, AskedLeft(lastKeyChangeAsked, count));
     }
-    if (pumpsLeft)
-        *pumpsLeft = waitPumps;
+    if (askedLeft)
+        *askedLeft = waitAsked;
     return wait;
 }
 
 bool HeadReady(long now)
 {
-    long waitPumps;
-    return HeadWait(now, &waitPumps) == 0 && waitPumps == 0;
+    long waitAsked;
+    return HeadWait(now, &waitAsked) == 0 && waitAsked == 0;
 }
 
 // Hands over queued changes until one must wait: for its key's or button's
@@ -132,7 +133,7 @@ void Deliver()
         pending.pop_front();
         ++delivered;
         lastChange[c.slot] = now;
-        lastChangePump[c.slot] = pumps;
+        lastChangeAsked[c.slot] = asked;
         changedYet[c.slot] = true;
         pinned = true;
         pinX = c.showX;
@@ -142,7 +143,7 @@ void Deliver()
             Mouse_SetButton(c.slot - BUTTON_SLOT, c.down, c.x, c.y);
         } else {
             lastKeyChange = now;
-            lastKeyChangePump = pumps;
+            lastKeyChangeAsked = asked;
             keyChangedYet = true;
             keyTaken = false;
             SendKeyBytes(uint8_t(c.slot & 0x7F), c.slot >= 128, c.down);
@@ -171,9 +172,9 @@ void Input_Reset()
 
 // The pointer goes on: to where the next waiting change was made, or,
 // when none waits, to where it really is.
-void Input_Step()
+void Input_Step(unsigned ms)
 {
-    ++pumps;
+    asked += long(ms);
     pinned = false;
     if (!pending.empty())
         Mouse_ShowAt(pending.front().showX, pending.front().showY);
@@ -225,10 +226,10 @@ void I_InjectMouseButton(int button, bool down)
 
 long Input_Delivered() { return delivered; }
 
-// Waiting for pumps alone is due now: the next pumps bring it.
+// Waiting for the game to pump alone is due now: its next pumps bring it.
 long Input_DueIn() { return pending.empty() ? -1 : HeadWait(Platform_Now()); }
 
-void Input_CountPumps(int on) { pumpsForced = on; }
+void Input_CountAskedTime(int on) { askedForced = on; }
 
 bool Input_UsKeyForChar(int ch, uint8_t *makecode)
 {

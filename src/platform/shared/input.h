@@ -10,9 +10,9 @@ struct KeyCode {
 };
 // Resets key, button and queue state (I_Init).
 void Input_Reset();
-// Every pump and pause: the pointer goes on, and held changes whose time
-// has come go on.
-void Input_Step();
+// Every pump (`ms` 1) and pause (its length): the pointer goes on, and held
+// changes whose time has come go on.
+void Input_Step(unsigned ms);
 // The pointer the game sees is held where a change was made (one waits, or
 // one was handed over at this pump): the player's motion waits its turn.
 bool Input_HoldsPointer();
@@ -22,8 +22,8 @@ void Input_PointerWarped(int x, int y);
 // focus went elsewhere, the window closed).
 void Input_LetGo();
 // Program ms until a held key or button change may reach the game (it
-// does at the next pump from then on, or once it has waited its pumps:
-// 0 then); -1 when none waits.
+// does at the next pump from then on; 0 when it waits for the game's
+// pumps alone); -1 when none waits.
 long Input_DueIn();
 // How many key and button changes have reached the game so far.
 long Input_Delivered();
