@@ -106,11 +106,13 @@ async function openPage(context, url) {
 
 // The canvas as RGBA, 320 x 200: the middle of each game pixel, where a
 // canvas larger than the picture has it unblended.
+// They come across as base64: an array of 256,000 numbers costs the test
+// most of its processor time to send and parse at every poll.
 async function canvasPixels(page) {
   const data = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const out = new Array(320 * 200 * 4);
+    const out = new Uint8Array(320 * 200 * 4);
     for (let y = 0; y < 200; ++y) {
       const sy = Math.floor((y + 0.5) * c.height / 200);
       for (let x = 0; x < 320; ++x) {
@@ -119,9 +121,12 @@ async function canvasPixels(page) {
           out[4 * (y * 320 + x) + k] = d[o + k];
       }
     }
-    return out;
+    let text = '';
+    for (let i = 0; i < out.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
+    return btoa(text);
   });
-  return Uint8Array.from(data);
+  return new Uint8Array(Buffer.from(data, 'base64'));
 }
 
 // Where on the page pixel (x, y) of the screen is: its middle.
