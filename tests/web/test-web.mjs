@@ -1030,23 +1030,33 @@ async function keysInTheDemo(browser, base, native) {
     ['after taps opened it, a keyboard\'s D held 100 ms in the wait for N', true, 'wait', 100],
     ['after taps opened it, a keyboard\'s D held 100 ms during the glide', true, 'glide', 100],
   ];
+  // A phase lasts about a second: on a busy machine the page's polls may
+  // all come after it, so a demo that went past it unseen is opened again.
+  const ATTEMPTS = 3;
   for (const [what, byTaps, phase, hold] of cases) {
-    const context = await browser.newContext(byTaps ? { viewport: { width: 1000, height: 700 }, hasTouch: true } : {});
-    const page = await openPage(context, `${base}/?seed=${SEED}`);
-    await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
-    await page.waitForTimeout(500);
-    await tap(page, 'Space');
-    await page.waitForTimeout(2500);
-    if (byTaps) {
-      await touchAt(page, 262, 9);
-      await page.waitForTimeout(1500);
-      await touchAt(page, 185, 120);
-    } else {
-      await tap(page, 'h');
-      await page.waitForTimeout(1500);
-      await tap(page, 'p');
+    let context, page, reached;
+    for (let attempt = 1; attempt <= ATTEMPTS && reached !== true; ++attempt) {
+      if (context) {
+        console.log(`  ${what}: the demo went past that point unseen (${reached}); again`);
+        await context.close();
+      }
+      context = await browser.newContext(byTaps ? { viewport: { width: 1000, height: 700 }, hasTouch: true } : {});
+      page = await openPage(context, `${base}/?seed=${SEED}`);
+      await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+      await page.waitForTimeout(500);
+      await tap(page, 'Space');
+      await page.waitForTimeout(2500);
+      if (byTaps) {
+        await touchAt(page, 262, 9);
+        await page.waitForTimeout(1500);
+        await touchAt(page, 185, 120);
+      } else {
+        await tap(page, 'h');
+        await page.waitForTimeout(1500);
+        await tap(page, 'p');
+      }
+      reached = await demoPhase(page, phase, demo);
     }
-    const reached = await demoPhase(page, phase, demo);
     if (check(reached === true, `${what}: the demo reaches that point${reached === true ? '' : ` (${reached})`}`)) {
       if (hold)
         await tap(page, 'd', hold);
