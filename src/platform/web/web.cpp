@@ -321,12 +321,13 @@ void PadHoldIfDue();
 
 // Shows the latest frame and gives the browser its turn for up to `ms`
 // (0: just one turn of its event loop; PACER_UNTIL_INPUT: until input);
-// input ends the sleep early.
-void Sleep(double ms)
+// input ends the sleep early. In a pause (`inPause`) a held key or button
+// change does not: it goes on at the game's next pump, after the pause.
+void Sleep(double ms, bool inPause = false)
 {
     if (!inputs.empty())
         ms = 0;  // input is waiting
-    long due = Input_DueIn();  // a held key or button change
+    long due = inPause ? -1 : Input_DueIn();  // a held key or button change
     if (due >= 0 && ms > double(due))
         ms = double(due);
     long step = Pad_DueIn(Pacer_RealMs());  // a tilted stick moves the pointer on
@@ -863,7 +864,7 @@ void Delay(unsigned ms)
             Drain();
             Platform_CheckQuit();
         },
-        [](long left) { Sleep(double(left)); });
+        [](long left) { Sleep(double(left), true); });
 }
 
 void Start(const PlatformOptions &) {}
