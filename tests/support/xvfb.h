@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "support/game.h"
 
 inline bool HaveTool(const char *tool)
 {
@@ -43,13 +42,7 @@ inline void ChildDeadline(unsigned seconds)
 inline void StopChild(pid_t pid)
 {
     kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    support::Finish(pid, 5.0);
 }
 
 // In a test that drives a window by real X input.
