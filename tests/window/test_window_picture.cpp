@@ -129,18 +129,20 @@ TEST(WindowPicture, SharpRowsAreEvenOnEitherPath)
 }
 
 #ifdef PIMBLY_HAVE_X11
-// What went wrong in a session (it runs in a child and says so on stderr).
+// What went wrong in a session (it runs in a child and says so on stderr
+// at once, so that a session that runs out of time still shows it).
 std::string failed;
 void Check(bool ok, const std::string &what)
 {
-    if (!ok)
+    if (!ok) {
         failed += what + "; ";
+        std::fputs((what + "; ").c_str(), stderr);
+    }
 }
 
 [[noreturn]] void EndSession()
 {
     I_SetVideoMode(3);
-    std::fputs(failed.c_str(), stderr);
     // _exit: the X client libraries keep allocations for the life of a
     // process, which the leak checker would lay at our door.
     _exit(failed.empty() ? 0 : 1);
@@ -327,6 +329,8 @@ bool Settle(const std::function<bool()> &ready)
         long before = Sdl_PresentCount();
         while (Sdl_PresentCount() == before && std::chrono::steady_clock::now() < until)
             I_Delay(10);
+        if (Sdl_PresentCount() == before)  // where a session's time goes
+            std::fputs("(settled, but nothing presented in 10 s) ", stderr);
         return ready();
     }
     return false;
