@@ -8,6 +8,7 @@
 // never sees). Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/clipboard.h"
@@ -29,7 +30,13 @@ constexpr int PAD_A = SDL_CONTROLLER_BUTTON_A, PAD_B = SDL_CONTROLLER_BUTTON_B, 
 constexpr int AXIS_X = SDL_CONTROLLER_AXIS_LEFTX, AXIS_Y = SDL_CONTROLLER_AXIS_LEFTY,
               AXIS_LT = SDL_CONTROLLER_AXIS_TRIGGERLEFT, AXIS_RT = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
 constexpr int VIRTUAL_BUTTONS = 15;  // A .. D-pad right: SDL maps these itself
-constexpr int STICK_BURST_MS = 100;  // how long the stick stays tilted before the pointer is looked at
+// The pointer's speed in game pixels with the stick all the way over, at
+// the window's usual size: about 20 in 100 ms.
+constexpr double STICK_PX_PER_MS = 0.18;
+// How long the stick stays tilted before the pointer is looked at again: at
+// least a step of the game's, at most a third of the screen's height at a time.
+constexpr int SHORTEST_TILT_MS = 10, LONGEST_TILT_MS = 300;
+constexpr int LEARN_FROM_MS = 60;  // a tilt this long shows the pointer's speed
 
 // ---- In the game's process: the pad's hand -------------------------------------------
 // A thread beside the game reads commands from the test, works the virtual
@@ -289,25 +296,37 @@ protected:
         return s;
     }
 
-    // Tilts the stick towards the box's middle until the pointer is in it.
+    // Tilts the stick all the way towards the box's middle for about the
+    // time the distance takes at the pointer's speed, lets go and looks
+    // again, until the pointer is in the box. The speed is learnt from each
+    // long tilt: in a recording the game's clock is not the wall clock.
     void PointInto(const Box &b)
     {
         int tx = (b.x0 + b.x1) / 2, ty = (b.y0 + b.y1) / 2;
-        for (int tries = 0; tries < 200; ++tries) {
+        double speed = STICK_PX_PER_MS;
+        auto until = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < until) {
             int px = 0, py = 0;
             Snapshot s = Await([](const Snapshot &q) { int hx, hy; return PointerAt(q, &hx, &hy); }, "the pointer");
             ASSERT_TRUE(PointerAt(s, &px, &py));
             if (px > b.x0 && px < b.x1 && py > b.y0 && py < b.y1)
                 return;
             double dx = tx - px, dy = ty - py, d = std::hypot(dx, dy);
-            double tilt = d > 60 ? 1.0 : d > 15 ? 0.7 : 0.45;
-            Do("axis " + std::to_string(AXIS_X) + " " + std::to_string(int(dx / d * tilt * 32767)));
-            Do("axis " + std::to_string(AXIS_Y) + " " + std::to_string(int(dy / d * tilt * 32767)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(STICK_BURST_MS));
+            // A little short of it: a late step moves the pointer less, never more.
+            int ms = std::clamp(int(0.8 * d / speed), SHORTEST_TILT_MS, LONGEST_TILT_MS);
+            Do("axis " + std::to_string(AXIS_X) + " " + std::to_string(int(dx / d * 32767)));
+            Do("axis " + std::to_string(AXIS_Y) + " " + std::to_string(int(dy / d * 32767)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             Do("axis " + std::to_string(AXIS_X) + " 0");
             Do("axis " + std::to_string(AXIS_Y) + " 0");
+            if (ms < LEARN_FROM_MS)
+                continue;
+            Snapshot after = Await([](const Snapshot &q) { int hx, hy; return PointerAt(q, &hx, &hy); }, "the pointer");
+            int ax = 0, ay = 0;
+            if (PointerAt(after, &ax, &ay) && (ax != px || ay != py))
+                speed = std::hypot(ax - px, ay - py) / ms;
         }
-        FAIL() << "the pointer never reached the box at " << b.x0 << "," << b.y0;
+        FAIL() << "the pointer never reached the box at " << b.x0 << "," << b.y0 << " in 20 s";
     }
 
     // Points at a button and presses A on it.
