@@ -3,6 +3,7 @@
 // for it, and the waits and windows they share on it.
 #pragma once
 
+#include <execinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,16 +23,20 @@ inline bool HaveTool(const char *tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Ends a child that is still running `seconds` from now, saying so, with
-// status 124: a window that never maps or a server that stops answering
-// fails the test where it hung instead of at CTest's timeout.
+// Ends a child that is still running `seconds` from now, saying so and
+// where it was, with status 124: a window that never maps or a server that
+// stops answering fails the test where it hung instead of at CTest's timeout.
 inline void ChildDeadline(unsigned seconds)
 {
+    constexpr int MOST_FRAMES = 48;
+    static void *frames[MOST_FRAMES];
+    backtrace(frames, 1);  // loads what backtrace needs now, not in the handler
     struct sigaction sa {};
     sa.sa_handler = [](int) {
-        static const char said[] = "the session ran out of time: it hung\n";
+        static const char said[] = "the session ran out of time: it hung in\n";
         ssize_t ignored = write(2, said, sizeof said - 1);
         (void)ignored;
+        backtrace_symbols_fd(frames, backtrace(frames, MOST_FRAMES), 2);
         _exit(124);
     };
     sigaction(SIGALRM, &sa, nullptr);
