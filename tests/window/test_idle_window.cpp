@@ -9,7 +9,6 @@
 
 #include <SDL.h>
 
-#include <sys/mman.h>
 
 #include <algorithm>
 
@@ -17,6 +16,7 @@
 #include "platform/testhooks.h"
 #include "platform/platform.h"
 #include "support/xvfb.h"
+#include "support/xvfb_screen.h"
 
 using namespace support;
 
@@ -134,56 +134,7 @@ void XdotoolLater(const std::string &display, int ms, const std::string &args)
 }
 
 // The window's pixels as the X server holds them, read from Xvfb's screen file.
-struct Screen {
-    const uint8_t *map = nullptr;
-    size_t size = 0;
-    const uint32_t *pixels = nullptr;
-    int stride = 0;  // pixels a row
-    int originX = 0, originY = 0;  // the game window's top left
-
-    bool Open(const std::string &fbdir)
-    {
-        int fd = open((fbdir + "/Xvfb_screen0").c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        struct stat st;
-        fstat(fd, &st);
-        size = size_t(st.st_size);
-        void *m = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-        close(fd);
-        if (m == MAP_FAILED)
-            return false;
-        map = static_cast<const uint8_t *>(m);
-        auto field = [&](int i) {
-            const uint8_t *p = map + 4 * i;  // XWD header: big-endian 32-bit fields
-            return int(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-        };
-        if (field(11) != 32)  // bits a pixel
-            return false;
-        stride = field(12) / 4;
-        pixels = reinterpret_cast<const uint32_t *>(map + field(0) + 12 * field(19));
-        return true;
-    }
-    ~Screen()
-    {
-        if (map)
-            munmap(const_cast<uint8_t *>(map), size);
-    }
-    // Screen pixel (x, y) of page 0 in a 1280x960 window (4:3, four times).
-    uint32_t At(int x, int y) const
-    {
-        return pixels[size_t(originY + y * 960 / 200 + 2) * size_t(stride) + size_t(originX + x * 4 + 2)] & 0xFFFFFF;
-    }
-    // A digest of page 0's pixels x0..x1, y0..y1 as shown.
-    uint64_t Digest(int x0, int y0, int x1, int y1) const
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                h = (h ^ At(x, y)) * 1099511628211ull;
-        return h;
-    }
-};
+using Screen = support::XvfbScreen;  // a 1280x960 window unless told
 
 [[noreturn]] void UnmappedSession(const std::string &display, const std::string &fbdir)
 {
