@@ -7,6 +7,7 @@
 #include "support/xvfb.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -14,6 +15,9 @@
 namespace {
 
 using namespace hostile;
+
+// How long a test waits for the game to get somewhere before it says it never did.
+constexpr double EVENT_SECONDS = 20;
 
 #define NEED_XVFB()                                                            \
     do {                                                                       \
@@ -37,12 +41,16 @@ bool Alive(pid_t pid)
     return paren != std::string::npos && line[paren + 2] != 'Z';
 }
 
-// The game has had time to open its window (or to end).
-void Settle(const Xvfb &x, pid_t pid)
+// Up to `seconds` for `done`, asked every 20 ms; whether it came.
+bool AwaitTrue(const std::function<bool()> &done, double seconds = EVENT_SECONDS)
 {
-    for (int i = 0; i < 100 && Alive(pid) && x.Run("xdotool search --name '^Pimbly'").empty(); ++i)
-        Pause(50);
-    Pause(300);
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(20);
+    }
+    return true;
 }
 
 std::vector<std::string> Snapshots(const fs::path &dir)
@@ -63,6 +71,14 @@ struct F12Case {
     bool written;
 };
 
+// Waits (up to EVENT_SECONDS) for the game to say on `stderr` what came of an
+// F12: a snapshot written, or why none was.
+bool AwaitSnapshotSaid(const fs::path &stderrFile)
+{
+    const std::regex said("pimbly: (wrote |cannot write|no free snapshot name)");
+    return AwaitTrue([&] { return std::regex_search(ReadFile(stderrFile), said); });
+}
+
 TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
 {
     NEED_XDOTOOL();
@@ -70,7 +86,8 @@ TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
         {"links at the first names", -1, "pimbly-003.png", true},
         {"links at the first names, under a file-size limit", 2048, "", false},
     };
-    for (const F12Case &c : cases) {
+    // The cases side by side, each on its own X server: each mostly waits on its game.
+    auto play = [](const F12Case &c) {
         SCOPED_TRACE(c.name);
         Xvfb x;
         ASSERT_TRUE(x.Start());
@@ -85,11 +102,16 @@ TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
                            .args = {"--settings", shots.string()},
                            .display = x.display,
                            .fileLimit = c.limit});
-        ASSERT_TRUE(WindowUp(x)) << ReadFile(scratch / "stderr.txt");
-        x.Run("xdotool key F12");
-        Pause(800);
+        bool up = WindowUp(x);
+        EXPECT_TRUE(up) << ReadFile(scratch / "stderr.txt");
+        if (up) {
+            x.Run("xdotool key F12");
+            EXPECT_TRUE(AwaitSnapshotSaid(scratch / "stderr.txt")) << "F12 came to nothing said";
+        }
         kill(pid, SIGTERM);
         EXPECT_EQ(Finish(pid, 20), 0) << ReadFile(scratch / "stderr.txt");
+        if (!up)
+            return;
         EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere / "made.png"))) << "written through a dangling link";
         EXPECT_EQ(ReadFile(elsewhere / "kept.png"), "not to be touched\n");
         EXPECT_TRUE(fs::is_symlink(shots / "pimbly-001.png") && fs::is_symlink(shots / "pimbly-002.png"));
@@ -100,7 +122,12 @@ TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
         }
         EXPECT_EQ(Names(shots), expected);
         EXPECT_EQ(Names(elsewhere), std::vector<std::string>{"kept.png"});
-    }
+    };
+    std::vector<std::thread> together;
+    for (const F12Case &c : cases)
+        together.emplace_back(play, std::cref(c));
+    for (std::thread &t : together)
+        t.join();
 }
 
 // Two copies of the game keep their snapshots in one directory and press
@@ -119,8 +146,13 @@ TEST(HostileWindow, TwoCopiesPressingF12InOneDirectoryLoseNoSnapshot)
     fs::create_directories(scratch / "two");
     pid_t one = Start({.dir = scratch / "one", .args = {"--settings", shots.string()}, .display = x1.display});
     pid_t two = Start({.dir = scratch / "two", .args = {"--settings", shots.string()}, .display = x2.display});
-    ASSERT_TRUE(WindowUp(x1));
-    ASSERT_TRUE(WindowUp(x2));
+    // Both windows come up together: each wait is mostly the game's.
+    bool up1 = false;
+    std::thread firstUp([&] { up1 = WindowUp(x1); });
+    bool up2 = WindowUp(x2);
+    firstUp.join();
+    ASSERT_TRUE(up1);
+    ASSERT_TRUE(up2);
     std::string keys = "xdotool key --delay 2";
     for (int i = 0; i < burst; ++i)
         keys += " F12";
@@ -180,6 +212,101 @@ int OpenReader(const fs::path &fifo)
     return open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// The game has `path` open (one of its descriptors is that file).
+bool Holds(pid_t pid, const fs::path &path)
+{
+    struct stat want, open;
+    if (stat(path.c_str(), &want) != 0)
+        return false;
+    std::error_code ec;
+    for (const auto &fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (stat(fd.path().c_str(), &open) == 0 && open.st_dev == want.st_dev && open.st_ino == want.st_ino)
+            return true;
+    return false;
+}
+
+// Asleep (in a wait), not running.
+bool Asleep(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t paren = line.rfind(") ");
+    return paren != std::string::npos && line[paren + 2] == 'S';
+}
+
+// One case's own X server, scratch and game, started before any case is checked.
+struct RecordRun {
+    const RecordCase &c;
+    OpenScratch scratch;
+    fs::path run = scratch / "run";
+    std::unique_ptr<FullDisk> disk;
+    Xvfb x;
+    std::string rec = c.target == RecordCase::DevFull ? "/dev/full" : "rec.txt";
+    int reader = -1, filler = -1;
+    pid_t pid = -1;
+    std::string skipped;
+
+    explicit RecordRun(const RecordCase &rc) : c(rc)
+    {
+        if (c.fullDisk) {
+            disk = std::make_unique<FullDisk>(run, std::vector<std::pair<std::string, std::string>>{});
+            if (!disk->mounted) {
+                skipped = disk->why;
+                return;
+            }
+        } else {
+            fs::create_directories(run);
+        }
+        if (c.target == RecordCase::FifoNobodyReads)
+            mkfifo((run / rec).c_str(), 0644);
+        if (c.target == RecordCase::FifoReaderLeaves || c.target == RecordCase::FifoNeverEmptied)
+            reader = OpenReader(run / rec);
+        if (c.target == RecordCase::FifoNeverEmptied) {
+            fcntl(reader, F_SETPIPE_SZ, 4096);
+            filler = open((run / rec).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            char block[512] = {};
+            while (write(filler, block, sizeof block) > 0) {
+            }
+        }
+        if (!x.Start())
+            return;
+        pid = Start({.dir = run,
+                     .args = {"--record", rec, "--seed", "12345"},
+                     .display = x.display,
+                     .log = scratch.path,
+                     .fileLimit = c.limit});
+    }
+    ~RecordRun()
+    {
+        if (pid > 0 && Alive(pid)) {
+            kill(pid, SIGKILL);
+            Finish(pid, 5);
+        }
+        if (reader >= 0)
+            close(reader);
+        if (filler >= 0)
+            close(filler);
+    }
+};
+
+// The game has got to where the case acts, or has ended.
+void AwaitTheCasesMoment(RecordRun &r)
+{
+    if (r.c.target == RecordCase::FifoNobodyReads) {
+        EXPECT_TRUE(AwaitTrue([&] { return !Alive(r.pid); })) << "it waits for a reader";
+        return;
+    }
+    if (r.c.target == RecordCase::FifoNeverEmptied) {
+        // Its recording is open and it sleeps on the full pipe.
+        EXPECT_TRUE(AwaitTrue([&] { return !Alive(r.pid) || (Holds(r.pid, r.run / r.rec) && Asleep(r.pid)); }))
+            << "it never waited on the full pipe";
+        return;
+    }
+    EXPECT_TRUE(AwaitTrue([&] { return !Alive(r.pid) || !r.x.Run("xdotool search --name '^Pimbly'").empty(); }))
+        << "no window, and the game did not end";
+}
+
 TEST(HostileWindow, RecordingFailuresAreSaidAndEndWithTheirStatus)
 {
     NEED_XVFB();
@@ -193,69 +320,49 @@ TEST(HostileWindow, RecordingFailuresAreSaidAndEndWithTheirStatus)
         {"a pipe nobody empties, and a quit", -1, false, RecordCase::FifoNeverEmptied, 0, false},
         {"room for everything", -1, false, RecordCase::File, 0, true},
     };
-    Xvfb x;
-    ASSERT_TRUE(x.Start());
-    for (const RecordCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        OpenScratch scratch;
-        fs::path run = scratch / "run";
-        std::unique_ptr<FullDisk> disk;
-        if (c.fullDisk) {
-            disk = std::make_unique<FullDisk>(run, std::vector<std::pair<std::string, std::string>>{});
-            if (!disk->mounted) {
-                std::printf("skipped: %s\n", disk->why.c_str());
+    // The cases side by side, a few at a time: each mostly waits on its game.
+    const size_t together = 4;
+    const size_t count = std::size(cases);
+    for (size_t first = 0; first < count; first += together) {
+        std::vector<std::unique_ptr<RecordRun>> runs;
+        for (size_t i = first; i < std::min(count, first + together); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            runs.push_back(std::make_unique<RecordRun>(cases[i]));
+        }
+        for (auto &r : runs) {
+            const RecordCase &c = r->c;
+            SCOPED_TRACE(c.name);
+            if (!r->skipped.empty()) {
+                std::printf("skipped: %s\n", r->skipped.c_str());
                 continue;
             }
-        } else {
-            fs::create_directories(run);
-        }
-        std::string rec = c.target == RecordCase::DevFull ? "/dev/full" : "rec.txt";
-        int reader = -1, filler = -1;
-        if (c.target == RecordCase::FifoNobodyReads)
-            mkfifo((run / rec).c_str(), 0644);
-        if (c.target == RecordCase::FifoReaderLeaves || c.target == RecordCase::FifoNeverEmptied)
-            reader = OpenReader(run / rec);
-        if (c.target == RecordCase::FifoNeverEmptied) {
-            fcntl(reader, F_SETPIPE_SZ, 4096);
-            filler = open((run / rec).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            char block[512] = {};
-            while (write(filler, block, sizeof block) > 0) {
+            ASSERT_GT(r->pid, 0) << "no X server";
+            AwaitTheCasesMoment(*r);
+            if (c.target == RecordCase::FifoReaderLeaves) {
+                char head[512];
+                pollfd in{r->reader, POLLIN, 0};
+                EXPECT_EQ(poll(&in, 1, int(EVENT_SECONDS * 1000)), 1) << "nothing came through the pipe";
+                EXPECT_GT(read(r->reader, head, sizeof head), 0) << "the head came through the pipe";
+                close(r->reader);
+                r->reader = -1;
+            }
+            kill(r->pid, SIGTERM);
+            int status = Finish(r->pid, 20);
+            r->pid = -1;
+            std::string err = ReadFile(r->scratch / "stderr.txt");
+            EXPECT_EQ(status, c.status) << err << (status == HUNG ? "(it hung)" : "");
+            if (c.status != 0) {
+                EXPECT_NE(err.find("recording"), std::string::npos) << err;
+            }
+            if (c.mustReplay) {
+                std::string left = ReadFile(r->run / r->rec);
+                EXPECT_TRUE(left.empty() || left.back() == '\n') << "a part line: '" << left << "'";
+                WriteFile(r->scratch / "replay.txt", left);
+                RunResult replayed =
+                    RunGame({.dir = r->scratch.path, .args = {"--script", "replay.txt"}, .seconds = 60});
+                EXPECT_EQ(replayed.status, 0) << "'" << left << "'\n" << replayed.err;
             }
         }
-        pid_t pid = Start({.dir = run,
-                           .args = {"--record", rec, "--seed", "12345"},
-                           .display = x.display,
-                           .log = scratch.path,
-                           .fileLimit = c.limit});
-        Settle(x, pid);
-        if (c.target == RecordCase::FifoNobodyReads) {
-            EXPECT_FALSE(Alive(pid)) << "it waits for a reader";
-        }
-        if (c.target == RecordCase::FifoReaderLeaves) {
-            char head[512];
-            EXPECT_GT(read(reader, head, sizeof head), 0) << "the head came through the pipe";
-            close(reader);
-            reader = -1;
-        }
-        Pause(200);
-        kill(pid, SIGTERM);
-        int status = Finish(pid, 20);
-        std::string err = ReadFile(scratch / "stderr.txt");
-        EXPECT_EQ(status, c.status) << err << (status == HUNG ? "(it hung)" : "");
-        if (c.status != 0) {
-            EXPECT_NE(err.find("recording"), std::string::npos) << err;
-        }
-        if (c.mustReplay) {
-            std::string left = ReadFile(run / rec);
-            EXPECT_TRUE(left.empty() || left.back() == '\n') << "a part line: '" << left << "'";
-            WriteFile(scratch / "replay.txt", left);
-            RunResult replayed = RunGame({.dir = scratch.path, .args = {"--script", "replay.txt"}, .seconds = 60});
-            EXPECT_EQ(replayed.status, 0) << "'" << left << "'\n" << replayed.err;
-        }
-        if (reader >= 0)
-            close(reader);
-        if (filler >= 0)
-            close(filler);
     }
 }
 
@@ -264,21 +371,33 @@ TEST(HostileWindow, RecordingFailuresAreSaidAndEndWithTheirStatus)
 TEST(HostileWindow, AKilledRecordingReplays)
 {
     NEED_XDOTOOL();
-    Xvfb x;
-    ASSERT_TRUE(x.Start());
+    const int rounds = 6;
+    // The rounds side by side, a few at a time, each on its own X server
+    // (one server's windows would take each other's keys): each mostly
+    // waits on its game. The kill moments are drawn in round order first.
+    const int together = 3;
     std::mt19937 random(7);
-    for (int round = 0; round < 6; ++round) {
+    std::vector<int> killAfter;
+    for (int round = 0; round < rounds; ++round)
+        killAfter.push_back(int(50 + random() % 600));
+    auto play = [&](int round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        Xvfb x;
+        ASSERT_TRUE(x.Start());
         OpenScratch scratch;
         fs::create_directories(scratch / "run");
         pid_t pid =
             Start({.dir = scratch / "run", .args = {"--record", "rec.txt"}, .display = x.display, .log = scratch.path});
-        ASSERT_TRUE(WindowUp(x));
+        if (!WindowUp(x)) {
+            kill(pid, SIGKILL);
+            Finish(pid, 10);
+            FAIL() << "no window";
+        }
         std::thread input([&] {
             x.Run("xdotool key --delay 20 space s Right Left Down Up Right Down space Return "
                   "mousemove 300 300 click 1 mousemove 500 400 click 1");
         });
-        Pause(int(50 + random() % 600));
+        Pause(killAfter[size_t(round)]);
         kill(pid, SIGKILL);
         input.join();
         Finish(pid, 10);
@@ -287,6 +406,13 @@ TEST(HostileWindow, AKilledRecordingReplays)
         WriteFile(scratch / "replay.txt", left);
         RunResult replayed = RunGame({.dir = scratch.path, .args = {"--script", "replay.txt"}, .seconds = 60});
         EXPECT_EQ(replayed.status, 0) << left << replayed.err;
+    };
+    for (int first = 0; first < rounds; first += together) {
+        std::vector<std::thread> wave;
+        for (int round = first; round < std::min(rounds, first + together); ++round)
+            wave.emplace_back(play, round);
+        for (std::thread &t : wave)
+            t.join();
     }
 }
 

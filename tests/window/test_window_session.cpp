@@ -5,6 +5,11 @@
 // clipboard. Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <optional>
+
 #include "support/support.h"
 #include "support/clipboard.h"
 #include "support/xvfb.h"
@@ -41,6 +46,85 @@ bool AwaitRecorded(const fs::path &recording, size_t *taken)
     return false;
 }
 
+// How long a test waits for the game to get somewhere before it says it never did.
+constexpr int EVENT_SECONDS = 20;
+
+// Part of page 0 (its pixels, inclusive).
+struct Area {
+    int x0, y0, x1, y1;
+};
+constexpr Area PANEL = {205, 2, 318, 198};   // the menus' side: the main menu's and the game's differ
+constexpr Area BOARD = {0, 0, 199, 199};     // the faces and the pointer over them
+constexpr Area MOVES = {268, 163, 300, 171};  // "Moves So Far"'s count
+constexpr Area ASKED = {60, 75, 200, 115};    // where the give-up question goes, over the board
+
+// The game window's picture as the X server shows it, read from Xvfb's
+// screen file (XWD: a big-endian header, a colour map, 32-bit pixels).
+struct Screen {
+    const uint8_t *map = nullptr;
+    size_t size = 0;
+    const uint32_t *pixels = nullptr;
+    int stride = 0;                          // pixels a row
+    int left = 0, top = 0, width = 0, height = 0;  // the game window on the screen
+
+    // The server's screen file, and where the game window is on it.
+    bool Open(const Xvfb &x)
+    {
+        int fd = open((x.fbdir + "/Xvfb_screen0").c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        fstat(fd, &st);
+        size = size_t(st.st_size);
+        void *m = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (m == MAP_FAILED)
+            return false;
+        map = static_cast<const uint8_t *>(m);
+        auto field = [&](int i) {
+            const uint8_t *p = map + 4 * i;
+            return int(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+        };
+        if (field(11) != 32)  // bits a pixel
+            return false;
+        stride = field(12) / 4;
+        pixels = reinterpret_cast<const uint32_t *>(map + field(0) + 12 * field(19));
+        std::string where = x.Run("xdotool search --name '^Pimbly' getwindowgeometry");
+        size_t at = where.find("Position: "), dims = where.find("Geometry: ");
+        return at != std::string::npos && dims != std::string::npos &&
+               std::sscanf(where.c_str() + at, "Position: %d,%d", &left, &top) == 2 &&
+               std::sscanf(where.c_str() + dims, "Geometry: %dx%d", &width, &height) == 2 && width >= 320 &&
+               height >= 200;
+    }
+    ~Screen()
+    {
+        if (map)
+            munmap(const_cast<uint8_t *>(map), size);
+    }
+    // A digest of `a` as shown: the middle of each page pixel.
+    uint64_t Digest(const Area &a) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int y = a.y0; y <= a.y1; ++y)
+            for (int x = a.x0; x <= a.x1; ++x) {
+                size_t sx = size_t(left + (2 * x + 1) * width / 640), sy = size_t(top + (2 * y + 1) * height / 400);
+                h = (h ^ (pixels[sy * size_t(stride) + sx] & 0xFFFFFF)) * 1099511628211ull;
+            }
+        return h;
+    }
+    // Waits (up to EVENT_SECONDS) for `a` to show something else than `before`.
+    bool AwaitChange(const Area &a, uint64_t before) const
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
+        while (Digest(a) == before) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            Pause(10);
+        }
+        return true;
+    }
+};
+
 // `session`, recorded in the window in `played`, run headless in `replayed`:
 // it ends well and its snapshot is the window's, byte for byte.
 void ExpectReplaysToTheSameSnapshot(const ScratchDir &played, const ScratchDir &replayed, const std::string &session)
@@ -52,10 +136,40 @@ void ExpectReplaysToTheSameSnapshot(const ScratchDir &played, const ScratchDir &
         << "the replay's snapshot differs from the window's";
 }
 
+// The game window's title, as the X server has it.
+std::string WindowName(const Xvfb &x)
+{
+    std::string name = x.Run("xdotool search --name '^Pimbly' getwindowname");
+    return name.empty() ? name : name.substr(0, name.find('\n'));
+}
+
+// Waits up to `ms` for the title to become `want`; the title it found.
+std::string AwaitWindowName(const Xvfb &x, const std::string &want, int ms = 2000)
+{
+    std::string name;
+    for (int i = 0; i < ms / 50 && (name = WindowName(x)) != want; ++i)
+        Pause(50);
+    return name;
+}
+
+// Waits (up to EVENT_SECONDS) for the title to start with `start`.
+bool AwaitTitleStarting(const Xvfb &x, const std::string &start)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
+    while (WindowName(x).rfind(start, 0) != 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(10);
+    }
+    return true;
+}
+
 TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
 {
     NEED_X_TOOLS();
+    ScratchDir fb;
     Xvfb x;
+    x.fbdir = fb.path.string();
     ASSERT_TRUE(x.Start());
     ScratchDir played, replayed;
     WriteFile(played / "game.dat", "3 4\n");
@@ -63,17 +177,45 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
     {
         Running game({.dir = played.path, .args = {"--record", "session.txt"}, .display = x.display});
         ASSERT_TRUE(WindowUp(x)) << "no window";
+        Screen screen;
+        ASSERT_TRUE(screen.Open(x)) << "the server's screen file, or the window's place on it";
         // Past the title, "Start", two faces by the keyboard, one by a
         // click (press and release together, as xdotool sends them), a
         // snapshot, then give up and leave.
-        // Each step once the game has taken the one before (its last event
-        // is in the recording), however long the machine took to deliver it.
+        // Each step once the game has taken the one before: its event is in
+        // the recording, and the window shows what it did (a new screen
+        // takes no key made before it; a snapshot is of the screen at the
+        // press), however long the machine took.
+        struct Step {
+            const char *input;
+            std::optional<Area> shows;  // where the window shows it done
+            const char *titled;         // or the title's start that says so
+            const char *done;
+        };
+        const Step steps[] = {
+            {"key space", PANEL, nullptr, "the main menu"},
+            {"key s", std::nullopt, "Pimbly - board ", "the game screen"},
+            {"key Right", BOARD, nullptr, "the pointer on the next face"},
+            {"key space", MOVES, nullptr, "the first move"},
+            {"key Down", BOARD, nullptr, "the pointer on the face below"},
+            {"key Return", MOVES, nullptr, "the second move"},
+            {"mousemove 200 200 click 1", MOVES, nullptr, "the third move"},
+            {"key F12", std::nullopt, nullptr, "the snapshot"},  // written at the press: its line is recorded
+            {"key b", ASKED, nullptr, "the give-up question"},
+            {"key y", PANEL, nullptr, "the main menu again"},
+            {"key e", std::nullopt, nullptr, "the end"},  // Finish waits for it
+        };
         size_t taken = 0;
-        for (const char *step : {"key space", "key s", "key Right", "key space", "key Down", "key Return",
-                                 "mousemove 200 200 click 1", "key F12", "key b", "key y", "key e"}) {
-            x.Run(std::string("xdotool ") + step);
-            ASSERT_TRUE(AwaitRecorded(played / "session.txt", &taken)) << step << " never reached the game";
-            Pause(400);
+        for (const Step &step : steps) {
+            uint64_t before = step.shows ? screen.Digest(*step.shows) : 0;
+            x.Run(std::string("xdotool ") + step.input);
+            ASSERT_TRUE(AwaitRecorded(played / "session.txt", &taken)) << step.input << " never reached the game";
+            if (step.shows) {
+                ASSERT_TRUE(screen.AwaitChange(*step.shows, before)) << step.input << ": never showed " << step.done;
+            }
+            if (step.titled) {
+                ASSERT_TRUE(AwaitTitleStarting(x, step.titled)) << step.input << ": no title for " << step.done;
+            }
         }
         ASSERT_EQ(game.Finish(30), 0) << ReadFile(played / "stderr.txt");
     }
@@ -92,7 +234,9 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
     NEED_X_TOOLS();
     if (!HaveTool("setxkbmap") || !HaveTool("xmodmap"))
         GTEST_SKIP() << "needs setxkbmap (Debian package x11-xkb-utils) and xmodmap (x11-xserver-utils)";
+    ScratchDir fb;
     Xvfb x;
+    x.fbdir = fb.path.string();
     ASSERT_TRUE(x.Start());
     x.Run("setxkbmap fr");
     // Key code 24 is where the US keyboard has Q; on AZERTY it bears A.
@@ -102,33 +246,47 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
     ScratchDir dir;
     Running game({.dir = dir.path, .args = {"--settings", dir.path.string()}, .display = x.display});
     ASSERT_TRUE(WindowUp(x)) << "no window";
+    Screen screen;
+    ASSERT_TRUE(screen.Open(x)) << "the server's screen file, or the window's place on it";
+    uint64_t title = screen.Digest(PANEL);
     x.Run("xdotool key space");  // past the title
-    Pause(600);
+    ASSERT_TRUE(screen.AwaitChange(PANEL, title)) << "the main menu never showed";
     x.Run("xdotool key q");  // the key at the US A position: no meaning on the menu
-    Pause(600);
+    Pause(600);  // for the save it must not make
     EXPECT_FALSE(fs::exists(dir / "game.dat")) << "the key labelled Q saved the settings";
     x.Run("xdotool key a");  // key code 24: "Save Settings"
-    Pause(800);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
+    while (!(fs::exists(dir / "game.dat") && fs::exists(dir / "mouse.dat")) && std::chrono::steady_clock::now() < until)
+        Pause(10);
     EXPECT_TRUE(fs::exists(dir / "game.dat")) << "the key labelled A did not save the settings";
     EXPECT_TRUE(fs::exists(dir / "mouse.dat"));
     x.Run("xdotool key e");  // "Exit"
     EXPECT_EQ(game.Finish(20), 0) << ReadFile(dir / "stderr.txt");
 }
 
-// The game window's title, as the X server has it.
-std::string WindowName(const Xvfb &x)
+// Waits (up to EVENT_SECONDS) for `file` to hold `text`; whether it came.
+bool AwaitSaid(const fs::path &file, const std::string &text)
 {
-    std::string name = x.Run("xdotool search --name '^Pimbly' getwindowname");
-    return name.empty() ? name : name.substr(0, name.find('\n'));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
+    while (ReadFile(file).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(20);
+    }
+    return true;
 }
 
-// Waits up to `ms` for the title to become `want`; the title it found.
-std::string AwaitWindowName(const Xvfb &x, const std::string &want, int ms = 2000)
+// Waits (up to EVENT_SECONDS) for another program on the display to read
+// `text` from the clipboard: the offer is up.
+bool AwaitClipboard(const Xvfb &x, const std::string &text)
 {
-    std::string name;
-    for (int i = 0; i < ms / 50 && (name = WindowName(x)) != want; ++i)
-        Pause(50);
-    return name;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
+    while (ClipboardClient().Read(x) != text) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(20);
+    }
+    return true;
 }
 
 TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
@@ -149,7 +307,7 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
         x.Run("xdotool key s");
         EXPECT_EQ(AwaitWindowName(x, "Pimbly - board 4-C75B"), "Pimbly - board 4-C75B");
         x.Run("xdotool key ctrl+c");
-        Pause(300);
+        EXPECT_TRUE(AwaitSaid(played / "stderr.txt", "pimbly: copied board 4-C75B\n")) << "Ctrl+C never reached the game";
         EXPECT_EQ(ClipboardClient().Read(x), "4-C75B") << "Ctrl+C puts the ID on the X clipboard";
 
         x.Run("xdotool key b");  // no move made: straight back to the main menu
@@ -158,23 +316,26 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
             // A board that cannot be played: the title says why for a while.
             ClipboardClient offer;
             offer.Offer(x, "3-0");
-            Pause(500);
+            ASSERT_TRUE(AwaitClipboard(x, "3-0")) << "the offer never reached the clipboard";
             x.Run("xdotool key ctrl+v");
             const std::string refused = "Pimbly - board ID refused: every face is already out: there is nothing to solve";
             EXPECT_EQ(AwaitWindowName(x, refused), refused);
         }
-        EXPECT_EQ(AwaitWindowName(x, "Pimbly", 5000), "Pimbly") << "the note goes";
+        // The next offer is made while the note shows: the game reads the
+        // clipboard only at a paste.
         ClipboardClient offer;
         offer.Offer(x, "5-7327ED\n");
-        Pause(500);
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly", 5000), "Pimbly") << "the note goes";
+        ASSERT_TRUE(AwaitClipboard(x, "5-7327ED\n")) << "the offer never reached the clipboard";
         x.Run("xdotool key ctrl+v");
         EXPECT_EQ(AwaitWindowName(x, "Pimbly - next: board 5-7327ED"), "Pimbly - next: board 5-7327ED");
         x.Run("xdotool key s");
         EXPECT_EQ(AwaitWindowName(x, "Pimbly - board 5-7327ED"), "Pimbly - board 5-7327ED");
-        for (const char *step : {"key F12", "key b", "key e"}) {
-            x.Run(std::string("xdotool ") + step);
-            Pause(400);
-        }
+        x.Run("xdotool key F12");
+        EXPECT_TRUE(AwaitSaid(played / "stderr.txt", "pimbly: wrote ")) << "F12 wrote no snapshot";
+        x.Run("xdotool key b");  // no move made: straight back to the main menu
+        EXPECT_EQ(AwaitWindowName(x, "Pimbly"), "Pimbly");
+        x.Run("xdotool key e");
         ASSERT_EQ(game.Finish(30), 0) << ReadFile(played / "stderr.txt");
     }
     std::string session = ReadFile(played / "session.txt");
