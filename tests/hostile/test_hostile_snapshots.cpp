@@ -68,17 +68,19 @@ std::vector<std::string> Snapshots(const fs::path &dir)
 // How long a window or a snapshot may take to come on a busy machine.
 constexpr auto EVENT_DEADLINE = std::chrono::seconds(30);
 
-// The game's window on the screen with the pointer in it, as the server
-// says: with no window manager the keyboard follows the pointer, so a key
-// pressed from then on is the game's. False when that never came.
-bool WindowTakesKeys(const Xvfb &x)
+// The window of the game `pid` runs (itself, or the strace running it)
+// on the screen with the pointer in it, as the server says: with no
+// window manager the keyboard follows the pointer, so a key pressed from
+// then on is the game's. Never a window the game before left behind.
+// False when that never came.
+bool WindowTakesKeys(const Xvfb &x, pid_t pid)
 {
     auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
     std::string id;
     while (id.empty()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        id = x.Run("xdotool search --onlyvisible --name '^Pimbly'");
+        id = x.Run("xdotool search --all --onlyvisible --pid " + std::to_string(Tracee(pid)) + " --name '^Pimbly'");
         id = id.substr(0, id.find('\n'));
         if (id.empty())
             Pause(10);
@@ -124,7 +126,7 @@ TEST(HostileSnapshots, AKillAsF12NamesThePictureLeavesNoEmptySnapshot)
     pid_t pid = StartTraced({.dir = scratch.path, .args = {"--settings", shots.string()}, .display = x.display},
                             scratch / "strace.txt",
                             {"-e", "trace=" + naming, "-e", "inject=" + naming + ":signal=SIGKILL:when=1"});
-    ASSERT_TRUE(WindowTakesKeys(x));
+    ASSERT_TRUE(WindowTakesKeys(x, pid));
     x.Run("xdotool key F12");
     EXPECT_EQ(Finish(pid, 20), 128 + SIGKILL) << ReadFile(scratch / "strace.txt");
     for (const std::string &name : Snapshots(shots))
@@ -138,7 +140,7 @@ TEST(HostileSnapshots, AKillAsF12NamesThePictureLeavesNoEmptySnapshot)
         ASSERT_EQ(utime((shots / name).c_str(), &old), 0);
     }
     pid = Start({.dir = scratch.path, .args = {"--settings", shots.string()}, .display = x.display});
-    ASSERT_TRUE(WindowTakesKeys(x));
+    ASSERT_TRUE(WindowTakesKeys(x, pid));
     EXPECT_TRUE(PressF12(x, shots)) << "F12 made no snapshot";
     kill(pid, SIGTERM);
     EXPECT_EQ(Finish(pid, 20), 0) << ReadFile(scratch / "stderr.txt");
@@ -186,7 +188,7 @@ TEST(HostileSnapshots, SnapAndF12FlushTheirDirectory)
     fs::create_directories(shots);
     pid_t pid = StartTraced({.dir = scratch.path, .args = {"--settings", shots.string()}, .display = x.display},
                             scratch / "strace.txt", options);
-    ASSERT_TRUE(WindowTakesKeys(x));
+    ASSERT_TRUE(WindowTakesKeys(x, pid));
     EXPECT_TRUE(PressF12(x, shots)) << "F12 made no snapshot";
     kill(Tracee(pid), SIGTERM);
     EXPECT_EQ(Finish(pid, 20), 0) << ReadFile(scratch / "stderr.txt");
