@@ -93,7 +93,7 @@ TEST(HostileFiles, InPlaceRewriteUnderAFileSizeLimitLeavesTheOldFileOrTheNewOneN
 // A place where kill rounds run one after another, each in the state the
 // last one left; lanes run side by side.
 struct Lane {
-    std::unique_ptr<support::ScratchDir> scratch;
+    std::shared_ptr<support::ScratchDir> scratch;  // shared: it deletes an OpenScratch as one
     fs::path run;
     int watch = -1;  // inotify: the game's first write here starts the round's clock
     pid_t pid = -1;
@@ -116,7 +116,7 @@ struct KillRounds {
     std::function<pid_t(Lane &)> start;
     // After the kill: empty when all is well, else what is wrong.
     std::function<std::string(Lane &)> check;
-    uint32_t watchMask;  // what counts as the game's first write in run
+    uint32_t watchMask = 0;  // what counts as the game's first write in run
     std::vector<int> pauses;  // per round: ms from its first write to the kill
 };
 
@@ -210,7 +210,7 @@ TEST(HostileFiles, KillsDuringInPlaceRewritesLeaveOneWholeVersion)
         script += SetSpeed(i % 2 ? 100 : 1) + SAVE;
     std::vector<Lane> lanes(LANES);
     for (Lane &lane : lanes) {
-        lane.scratch = std::make_unique<OpenScratch>();
+        lane.scratch = std::make_shared<OpenScratch>();
         lane.run = lane.scratch->path / "run";
         fs::create_directory(lane.run);
         WriteFile(lane.run / "mouse.dat", "100 50\n");
@@ -359,7 +359,7 @@ TEST(HostileFiles, KillsDuringSnapsLeaveTheOldFileOrAWholePicture)
         script += (i % 2 ? "move 250 100\n" : "move 300 150\n") + std::string("wait 20\nsnap out.png\nsnap linked.png\n");
     std::vector<Lane> lanes(LANES);
     for (Lane &lane : lanes) {
-        lane.scratch = std::make_unique<support::ScratchDir>();
+        lane.scratch = std::make_shared<support::ScratchDir>();
         lane.run = lane.scratch->path / "run";
         fs::create_directory(lane.run);
         fs::create_directory(lane.scratch->path / "elsewhere");
