@@ -4,6 +4,11 @@
 // quit signals. All through the real binary.
 #include "support/hostile_run.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -83,38 +88,161 @@ TEST(HostileFiles, InPlaceRewriteUnderAFileSizeLimitLeavesTheOldFileOrTheNewOneN
     }
 }
 
+// ---- Kills at random moments ------------------------------------------------------
+
+// A place where kill rounds run one after another, each in the state the
+// last one left; lanes run side by side.
+struct Lane {
+    std::shared_ptr<support::ScratchDir> scratch;  // shared: it deletes an OpenScratch as one
+    fs::path run;
+    int watch = -1;  // inotify: the game's first write here starts the round's clock
+    pid_t pid = -1;
+    int round = -1;
+    bool writing = false;
+    std::chrono::steady_clock::time_point until{};  // the kill, or the deadline for the first write
+    ~Lane()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (watch >= 0)
+            close(watch);
+    }
+};
+
+struct KillRounds {
+    std::function<void(Lane &)> prepare;  // the files put back before a start
+    std::function<pid_t(Lane &)> start;
+    // After the kill: empty when all is well, else what is wrong.
+    std::function<std::string(Lane &)> check;
+    uint32_t watchMask = 0;  // what counts as the game's first write in run
+    std::vector<int> pauses;  // per round: ms from its first write to the kill
+};
+
+// Each round: the game started, its first write waited for (it has got
+// past its start-up), then the round's pause and a SIGKILL. The pause
+// counts from that write, not from the start, so that a slow start on a
+// busy machine cannot move the kills out of the writes. Stops at the
+// first round that finds something wrong. The number killed by SIGKILL.
+int RunKillRounds(std::vector<Lane> &lanes, const KillRounds &how)
+{
+    using clock = std::chrono::steady_clock;
+    constexpr auto FIRST_WRITE = std::chrono::seconds(30);
+    size_t next = 0;
+    int kills = 0;
+    for (Lane &lane : lanes) {
+        lane.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (lane.watch < 0 || inotify_add_watch(lane.watch, lane.run.c_str(), how.watchMask) < 0) {
+            ADD_FAILURE() << "no inotify watch on " << lane.run << ": " << std::strerror(errno);
+            return kills;
+        }
+    }
+    auto drain = [](int fd) {
+        char buf[4096];
+        while (read(fd, buf, sizeof buf) > 0) {
+        }
+    };
+    for (;;) {
+        bool busy = false;
+        for (Lane &lane : lanes) {
+            if (lane.pid < 0 && next < how.pauses.size()) {
+                lane.round = int(next++);
+                how.prepare(lane);
+                drain(lane.watch);  // the test's own writes
+                lane.pid = how.start(lane);
+                lane.writing = false;
+                lane.until = clock::now() + FIRST_WRITE;
+            }
+            busy = busy || lane.pid > 0;
+        }
+        if (!busy)
+            return kills;
+        std::vector<pollfd> fds;
+        auto soonest = clock::now() + FIRST_WRITE;
+        for (Lane &lane : lanes)
+            if (lane.pid > 0) {
+                soonest = std::min(soonest, lane.until);
+                if (!lane.writing)
+                    fds.push_back({lane.watch, POLLIN, 0});
+            }
+        auto wait = std::max(clock::duration(0), soonest - clock::now());
+        timespec ts{long(std::chrono::duration_cast<std::chrono::seconds>(wait).count()),
+                    long((wait % std::chrono::seconds(1)) / std::chrono::nanoseconds(1))};
+        ppoll(fds.data(), fds.size(), &ts, nullptr);
+        for (Lane &lane : lanes) {
+            if (lane.pid < 0)
+                continue;
+            if (!lane.writing) {
+                char buf[4096];
+                if (read(lane.watch, buf, sizeof buf) > 0) {
+                    lane.writing = true;
+                    lane.until = clock::now() + std::chrono::milliseconds(how.pauses[size_t(lane.round)]);
+                    continue;
+                }
+                if (clock::now() >= lane.until) {
+                    ADD_FAILURE() << "round " << lane.round << ": the game wrote nothing in " << lane.run
+                                  << " in 30 s";
+                    return kills;
+                }
+                continue;
+            }
+            if (clock::now() < lane.until)
+                continue;
+            kill(lane.pid, SIGKILL);
+            kills += Finish(lane.pid, 10) == 128 + SIGKILL;
+            lane.pid = -1;
+            if (std::string wrong = how.check(lane); !wrong.empty()) {
+                ADD_FAILURE() << "round " << lane.round << ": " << wrong;
+                return kills;
+            }
+        }
+    }
+}
+
 // Saves of lines of two lengths, one after another; kills land at random
 // moments. Each file must read wholly as one of the versions.
 TEST(HostileFiles, KillsDuringInPlaceRewritesLeaveOneWholeVersion)
 {
-    OpenScratch scratch;
-    fs::path run = scratch / "run";
-    fs::create_directory(run);
-    WriteFile(run / "mouse.dat", "100 50\n");
-    WriteFile(run / "game.dat", "3 3\n");
+    constexpr int ROUNDS = 230, LANES = 6;
     std::string script = TO_MENU;
     for (int i = 0; i < 400; ++i)
         script += SetSpeed(i % 2 ? 100 : 1) + SAVE;
-    WriteFile(scratch / "script.txt", script);
-    MakeReadOnlyForThePlayer(run);
-    std::mt19937 random(20261222);
-    int kills = 0;
-    for (int round = 0; round < 230; ++round) {
-        pid_t pid = Start({.dir = run,
-                           .args = {"--script", (scratch / "script.txt").string()},
-                           .log = scratch.path,
-                           .asPlayer = true});
-        Pause(int(3 + random() % 60));
-        kill(pid, SIGKILL);
-        kills += Finish(pid, 10) == 128 + SIGKILL;
-        std::string mouse = ReadFile(run / "mouse.dat"), game = ReadFile(run / "game.dat");
-        int a = 0, b = 0;
-        ASSERT_TRUE(ReadsAs(mouse, &a, &b) && (a == 1 || a == 100) && b == 50)
-            << "round " << round << ": mouse.dat '" << mouse << "'";
-        ASSERT_EQ(game, "3 3\n") << "round " << round;
+    std::vector<Lane> lanes(LANES);
+    for (Lane &lane : lanes) {
+        lane.scratch = std::make_shared<OpenScratch>();
+        lane.run = lane.scratch->path / "run";
+        fs::create_directory(lane.run);
+        WriteFile(lane.run / "mouse.dat", "100 50\n");
+        WriteFile(lane.run / "game.dat", "3 3\n");
+        WriteFile(lane.scratch->path / "script.txt", script);
+        MakeReadOnlyForThePlayer(lane.run);
     }
+    KillRounds how;
+    how.prepare = [](Lane &) {};
+    how.start = [](Lane &lane) {
+        return Start({.dir = lane.run,
+                      .args = {"--script", (lane.scratch->path / "script.txt").string()},
+                      .log = lane.scratch->path,
+                      .asPlayer = true});
+    };
+    how.check = [](Lane &lane) {
+        std::string mouse = ReadFile(lane.run / "mouse.dat"), game = ReadFile(lane.run / "game.dat");
+        int a = 0, b = 0;
+        if (!(ReadsAs(mouse, &a, &b) && (a == 1 || a == 100) && b == 50))
+            return "mouse.dat '" + mouse + "'";
+        if (game != "3 3\n")
+            return "game.dat '" + game + "'";
+        return std::string();
+    };
+    how.watchMask = IN_MODIFY;  // the in-place rewrites of mouse.dat and game.dat
+    std::mt19937 random(20261222);
+    for (int round = 0; round < ROUNDS; ++round)
+        how.pauses.push_back(int(3 + random() % 60));
+    int kills = RunKillRounds(lanes, how);
     EXPECT_GE(kills, 200);
-    EXPECT_EQ(Names(run), (std::vector<std::string>{"game.dat", "mouse.dat"}));
+    for (Lane &lane : lanes)
+        EXPECT_EQ(Names(lane.run), (std::vector<std::string>{"game.dat", "mouse.dat"}));
 }
 
 // ---- A script's snap -------------------------------------------------------------------
@@ -225,33 +353,46 @@ TEST(HostileFiles, SnapOnAFullDiskLeavesTheOldFile)
 // at random moments. The file holds the old bytes or a whole picture.
 TEST(HostileFiles, KillsDuringSnapsLeaveTheOldFileOrAWholePicture)
 {
-    support::ScratchDir scratch;
-    fs::path run = scratch / "run";
-    fs::create_directory(run);
-    fs::create_directory(scratch / "elsewhere");
+    constexpr int ROUNDS = 230, LANES = 6;
     std::string script = "snap out.png\nsnap linked.png\n" + TO_MENU;
     for (int i = 0; i < 1500; ++i)
         script += (i % 2 ? "move 250 100\n" : "move 300 150\n") + std::string("wait 20\nsnap out.png\nsnap linked.png\n");
-    WriteFile(scratch / "script.txt", script);
-    std::mt19937 random(19);
-    int kills = 0;
-    for (int round = 0; round < 230; ++round) {
-        WriteFile(run / "out.png", OLD_PICTURE);
-        WriteFile(scratch / "elsewhere" / "target.png", OLD_PICTURE);
-        fs::remove(run / "linked.png");
-        fs::create_symlink(scratch / "elsewhere" / "target.png", run / "linked.png");
-        pid_t pid = Start({.dir = run, .args = {"--script", (scratch / "script.txt").string()}, .log = scratch.path});
-        Pause(int(2 + random() % 40));
-        kill(pid, SIGKILL);
-        kills += Finish(pid, 10) == 128 + SIGKILL;
-        for (const fs::path &p : {run / "out.png", scratch / "elsewhere" / "target.png"}) {
-            std::string bytes = ReadFile(p);
-            ASSERT_TRUE(bytes == OLD_PICTURE || WholeSnapshot(p))
-                << "round " << round << ": " << p << " holds " << bytes.size() << " bytes of neither";
-        }
-        ASSERT_TRUE(fs::is_symlink(run / "linked.png")) << "round " << round;
+    std::vector<Lane> lanes(LANES);
+    for (Lane &lane : lanes) {
+        lane.scratch = std::make_shared<support::ScratchDir>();
+        lane.run = lane.scratch->path / "run";
+        fs::create_directory(lane.run);
+        fs::create_directory(lane.scratch->path / "elsewhere");
+        WriteFile(lane.scratch->path / "script.txt", script);
     }
-    EXPECT_GE(kills, 200);
+    KillRounds how;
+    how.prepare = [](Lane &lane) {
+        const fs::path &scratch = lane.scratch->path;
+        WriteFile(lane.run / "out.png", OLD_PICTURE);
+        WriteFile(scratch / "elsewhere" / "target.png", OLD_PICTURE);
+        fs::remove(lane.run / "linked.png");
+        fs::create_symlink(scratch / "elsewhere" / "target.png", lane.run / "linked.png");
+    };
+    how.start = [](Lane &lane) {
+        return Start({.dir = lane.run,
+                      .args = {"--script", (lane.scratch->path / "script.txt").string()},
+                      .log = lane.scratch->path});
+    };
+    how.check = [](Lane &lane) {
+        for (const fs::path &p : {lane.run / "out.png", lane.scratch->path / "elsewhere" / "target.png"}) {
+            std::string bytes = ReadFile(p);
+            if (!(bytes == OLD_PICTURE || WholeSnapshot(p)))
+                return p.string() + " holds " + std::to_string(bytes.size()) + " bytes of neither";
+        }
+        if (!fs::is_symlink(lane.run / "linked.png"))
+            return std::string("linked.png is no link any more");
+        return std::string();
+    };
+    how.watchMask = IN_CREATE | IN_MODIFY;  // the first snap: its temporary file, or out.png itself
+    std::mt19937 random(19);
+    for (int round = 0; round < ROUNDS; ++round)
+        how.pauses.push_back(int(2 + random() % 40));
+    EXPECT_GE(RunKillRounds(lanes, how), 200);
 }
 
 // ---- Stale temporary files -------------------------------------------------------------
@@ -383,6 +524,36 @@ TEST(HostileFiles, AClosedPipeUnderStderrIsNoDeath)
 
 // ---- Quit signals ------------------------------------------------------------------------
 
+// Until `happened` holds or `seconds` pass; whether it held.
+bool WaitUntil(const std::function<bool()> &happened, double seconds = 30)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!happened()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(2);
+    }
+    return true;
+}
+
+// Its state as /proc shows it: 'S' sleeping, 'R' running, 'Z' ended; 0 if gone.
+char ProcessState(pid_t pid)
+{
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// The game (past its exec) asleep in a timed pause: an idle headless game's wait.
+bool NappingGame(pid_t pid)
+{
+    std::error_code ec, ec2;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    fs::path exe = fs::read_symlink(proc + "/exe", ec), game = fs::canonical(support::GameBinary(), ec2);
+    return !ec && !ec2 && exe == game && ProcessState(pid) == 'S'
+           && ReadFile(proc + "/wchan").find("nanosleep") != std::string::npos;
+}
+
 TEST(HostileFiles, HangUpIsAQuitLikeTermAndIntEverywhere)
 {
     std::string saves = TO_MENU;
@@ -392,24 +563,66 @@ TEST(HostileFiles, HangUpIsAQuitLikeTermAndIntEverywhere)
         const char *name;
         std::vector<std::string> args;
         int status;
+        // The game has got there.
+        bool (*there)(pid_t pid, const fs::path &dir);
     } situations[] = {
-        {"waiting headless", {"--headless"}, 0},
+        {"waiting headless", {"--headless"}, 0, [](pid_t pid, const fs::path &) { return NappingGame(pid); }},
         // No display: the message, then the fatal error's wait.
-        {"in a fatal error's wait", {}, 1},
-        {"saving again and again", {"--script", "script.txt"}, 0},
+        {"in a fatal error's wait", {}, 1,
+         [](pid_t, const fs::path &dir) {
+             return ReadFile(dir / "stdout.txt").find("requires VGA graphics") != std::string::npos;
+         }},
+        // The first save made mouse.dat; thousands follow.
+        {"saving again and again", {"--script", "script.txt"}, 0,
+         [](pid_t, const fs::path &dir) { return fs::exists(dir / "mouse.dat"); }},
     };
+    // Each case its own game in its own directory: all started at once,
+    // each signalled as soon as it is where its case needs it.
+    struct Case {
+        const Situation *s;
+        int sig;
+        std::string name;
+        std::unique_ptr<support::ScratchDir> dir;
+        pid_t pid = -1;
+        bool signalled = false;
+        bool endedFirst = false;  // then the signal tested nothing
+    };
+    std::vector<Case> cases;
     for (const Situation &s : situations)
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-            SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(sig));
-            support::ScratchDir dir;
+            Case c{&s, sig, std::string(s.name) + ", signal " + std::to_string(sig),
+                   std::make_unique<support::ScratchDir>()};
+            const fs::path &dir = c.dir->path;
             WriteFile(dir / "script.txt", saves);
             WriteFile(dir / "game.dat", "4 7\n");  // the saves go here
-            pid_t pid = Start({.dir = dir.path, .args = s.args});
-            Pause(400);
-            kill(pid, sig);
-            EXPECT_EQ(Finish(pid, 20), s.status) << ReadFile(dir / "stderr.txt");
-            EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
+            c.pid = Start({.dir = dir, .args = s.args});
+            cases.push_back(std::move(c));
         }
+    WaitUntil([&] {
+        bool all = true;
+        for (Case &c : cases) {
+            if (c.signalled)
+                continue;
+            if (ProcessState(c.pid) == 'Z') {
+                c.endedFirst = c.signalled = true;
+                continue;
+            }
+            if (c.s->there(c.pid, c.dir->path)) {
+                kill(c.pid, c.sig);
+                c.signalled = true;
+            } else {
+                all = false;
+            }
+        }
+        return all;
+    });
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.signalled) << "in 30 s the game never got there";
+        EXPECT_FALSE(c.endedFirst) << "it ended by itself before the signal came";
+        EXPECT_EQ(Finish(c.pid, 20), c.s->status) << ReadFile(c.dir->path / "stderr.txt");
+        EXPECT_EQ(Temporaries(c.dir->path), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "support/hostile_run.h"
 #include "support/xvfb.h"
 
+#include <functional>
+
 namespace {
 
 using namespace hostile;
@@ -24,6 +26,40 @@ std::vector<std::string> Lines(const std::string &text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// How long a window, a picture or a line may take to come on a busy machine.
+constexpr auto EVENT_DEADLINE = std::chrono::seconds(30);
+
+// Until `happened` holds or the deadline passes; whether it held.
+bool WaitUntil(const std::function<bool()> &happened)
+{
+    auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
+    while (!happened()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(10);
+    }
+    return true;
+}
+
+// The window of the game `pid` on the screen with the pointer in it, as
+// the server says: with no window manager the keyboard follows the
+// pointer, so a key pressed from then on is the game's. Never a window
+// the case before left behind.
+bool WindowTakesKeys(const Xvfb &x, pid_t pid)
+{
+    std::string id;
+    if (!WaitUntil([&] {
+            id = x.Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Pimbly'");
+            id = id.substr(0, id.find('\n'));
+            return !id.empty();
+        }))
+        return false;
+    x.Run("xdotool mousemove 640 500");
+    return WaitUntil([&] {
+        return x.Run("xdotool getmouselocation --shell").find("WINDOW=" + id + "\n") != std::string::npos;
+    });
 }
 
 struct StartCase {
@@ -56,12 +92,14 @@ TEST(HostileRecording, StartedWithoutAStandardDescriptorTheRecordingIsWhole)
                            .display = x.display,
                            .log = scratch.path,
                            .closed = c.closed});
-        ASSERT_TRUE(WindowUp(x));
+        ASSERT_TRUE(WindowTakesKeys(x, pid));
         if (c.pressF12) {
             x.Run("xdotool key F12");
-            for (int i = 0; i < 100 && !fs::exists(run / "pimbly-001.png"); ++i)
-                Pause(50);
+            EXPECT_TRUE(WaitUntil([&] { return fs::exists(run / "pimbly-001.png"); })) << "F12 made no snapshot";
         }
+        // The main menu has taken the board: the session is under way.
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(run / "rec.txt").find("\nboard 4-C75B\n") != std::string::npos; }))
+            << "no board line in the recording in 30 s";
         kill(pid, SIGTERM);
         EXPECT_EQ(Finish(pid, 20), 0);
         std::string rec = ReadFile(run / "rec.txt");
@@ -87,7 +125,7 @@ TEST(HostileRecording, APathWithLineEndsAddsNoLine)
         fs::path run = scratch / "run";
         fs::create_directories(run);
         pid_t pid = Start({.dir = run, .args = {"--record", path, "--seed", "5"}, .display = x.display, .log = scratch.path});
-        ASSERT_TRUE(WindowUp(x));
+        ASSERT_TRUE(WindowTakesKeys(x, pid));
         kill(pid, SIGTERM);
         EXPECT_EQ(Finish(pid, 20), 0);
         std::string rec = ReadFile(run / path);

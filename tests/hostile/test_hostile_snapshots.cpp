@@ -65,13 +65,48 @@ std::vector<std::string> Snapshots(const fs::path &dir)
     return found;
 }
 
-// Presses F12 in the game's window and waits for a new file in `shots`.
-void PressF12(const Xvfb &x, const fs::path &shots)
+// How long a window or a snapshot may take to come on a busy machine.
+constexpr auto EVENT_DEADLINE = std::chrono::seconds(30);
+
+// The window of the game `pid` runs (itself, or the strace running it)
+// on the screen with the pointer in it, as the server says: with no
+// window manager the keyboard follows the pointer, so a key pressed from
+// then on is the game's. Never a window the game before left behind.
+// False when that never came.
+bool WindowTakesKeys(const Xvfb &x, pid_t pid)
 {
-    size_t before = Names(shots).size();
+    auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
+    std::string id;
+    while (id.empty()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        id = x.Run("xdotool search --all --onlyvisible --pid " + std::to_string(Tracee(pid)) + " --name '^Pimbly'");
+        id = id.substr(0, id.find('\n'));
+        if (id.empty())
+            Pause(10);
+    }
+    x.Run("xdotool mousemove 640 500");
+    while (x.Run("xdotool getmouselocation --shell").find("WINDOW=" + id + "\n") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(10);
+    }
+    return true;
+}
+
+// Presses F12 in the game's window and waits for one more snapshot in
+// `shots` (one whole file: it takes its name in one step); false when none came.
+bool PressF12(const Xvfb &x, const fs::path &shots)
+{
+    size_t before = Snapshots(shots).size();
     x.Run("xdotool key F12");
-    for (int i = 0; i < 100 && Names(shots).size() == before; ++i)
-        Pause(50);
+    auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
+    while (Snapshots(shots).size() == before) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        Pause(10);
+    }
+    return true;
 }
 
 // Killed as it gives the picture its name, F12 leaves a whole picture or a
@@ -91,7 +126,7 @@ TEST(HostileSnapshots, AKillAsF12NamesThePictureLeavesNoEmptySnapshot)
     pid_t pid = StartTraced({.dir = scratch.path, .args = {"--settings", shots.string()}, .display = x.display},
                             scratch / "strace.txt",
                             {"-e", "trace=" + naming, "-e", "inject=" + naming + ":signal=SIGKILL:when=1"});
-    ASSERT_TRUE(WindowUp(x));
+    ASSERT_TRUE(WindowTakesKeys(x, pid));
     x.Run("xdotool key F12");
     EXPECT_EQ(Finish(pid, 20), 128 + SIGKILL) << ReadFile(scratch / "strace.txt");
     for (const std::string &name : Snapshots(shots))
@@ -105,8 +140,8 @@ TEST(HostileSnapshots, AKillAsF12NamesThePictureLeavesNoEmptySnapshot)
         ASSERT_EQ(utime((shots / name).c_str(), &old), 0);
     }
     pid = Start({.dir = scratch.path, .args = {"--settings", shots.string()}, .display = x.display});
-    ASSERT_TRUE(WindowUp(x));
-    PressF12(x, shots);
+    ASSERT_TRUE(WindowTakesKeys(x, pid));
+    EXPECT_TRUE(PressF12(x, shots)) << "F12 made no snapshot";
     kill(pid, SIGTERM);
     EXPECT_EQ(Finish(pid, 20), 0) << ReadFile(scratch / "stderr.txt");
     EXPECT_EQ(Names(shots), std::vector<std::string>{"pimbly-001.png"});
@@ -153,8 +188,8 @@ TEST(HostileSnapshots, SnapAndF12FlushTheirDirectory)
     fs::create_directories(shots);
     pid_t pid = StartTraced({.dir = scratch.path, .args = {"--settings", shots.string()}, .display = x.display},
                             scratch / "strace.txt", options);
-    ASSERT_TRUE(WindowUp(x));
-    PressF12(x, shots);
+    ASSERT_TRUE(WindowTakesKeys(x, pid));
+    EXPECT_TRUE(PressF12(x, shots)) << "F12 made no snapshot";
     kill(Tracee(pid), SIGTERM);
     EXPECT_EQ(Finish(pid, 20), 0) << ReadFile(scratch / "stderr.txt");
     std::string log = ReadFile(scratch / "strace.txt");
