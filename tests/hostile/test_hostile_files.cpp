@@ -524,18 +524,6 @@ TEST(HostileFiles, AClosedPipeUnderStderrIsNoDeath)
 
 // ---- Quit signals ------------------------------------------------------------------------
 
-// Until `happened` holds or `seconds` pass; whether it held.
-bool WaitUntil(const std::function<bool()> &happened, double seconds = 30)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!happened()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(2);
-    }
-    return true;
-}
-
 // Its state as /proc shows it: 'S' sleeping, 'R' running, 'Z' ended; 0 if gone.
 char ProcessState(pid_t pid)
 {

@@ -5,8 +5,6 @@
 #include "support/hostile_run.h"
 #include "support/xvfb.h"
 
-#include <functional>
-
 namespace {
 
 using namespace hostile;
@@ -26,40 +24,6 @@ std::vector<std::string> Lines(const std::string &text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-// How long a window, a picture or a line may take to come on a busy machine.
-constexpr auto EVENT_DEADLINE = std::chrono::seconds(30);
-
-// Until `happened` holds or the deadline passes; whether it held.
-bool WaitUntil(const std::function<bool()> &happened)
-{
-    auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
-    while (!happened()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(10);
-    }
-    return true;
-}
-
-// The window of the game `pid` on the screen with the pointer in it, as
-// the server says: with no window manager the keyboard follows the
-// pointer, so a key pressed from then on is the game's. Never a window
-// the case before left behind.
-bool WindowTakesKeys(const Xvfb &x, pid_t pid)
-{
-    std::string id;
-    if (!WaitUntil([&] {
-            id = x.Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Pimbly'");
-            id = id.substr(0, id.find('\n'));
-            return !id.empty();
-        }))
-        return false;
-    x.Run("xdotool mousemove 640 500");
-    return WaitUntil([&] {
-        return x.Run("xdotool getmouselocation --shell").find("WINDOW=" + id + "\n") != std::string::npos;
-    });
 }
 
 struct StartCase {

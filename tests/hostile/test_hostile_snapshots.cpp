@@ -65,48 +65,14 @@ std::vector<std::string> Snapshots(const fs::path &dir)
     return found;
 }
 
-// How long a window or a snapshot may take to come on a busy machine.
-constexpr auto EVENT_DEADLINE = std::chrono::seconds(30);
-
-// The window of the game `pid` runs (itself, or the strace running it)
-// on the screen with the pointer in it, as the server says: with no
-// window manager the keyboard follows the pointer, so a key pressed from
-// then on is the game's. Never a window the game before left behind.
-// False when that never came.
-bool WindowTakesKeys(const Xvfb &x, pid_t pid)
-{
-    auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
-    std::string id;
-    while (id.empty()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        id = x.Run("xdotool search --all --onlyvisible --pid " + std::to_string(Tracee(pid)) + " --name '^Pimbly'");
-        id = id.substr(0, id.find('\n'));
-        if (id.empty())
-            Pause(10);
-    }
-    x.Run("xdotool mousemove 640 500");
-    while (x.Run("xdotool getmouselocation --shell").find("WINDOW=" + id + "\n") == std::string::npos) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(10);
-    }
-    return true;
-}
-
-// Presses F12 in the game's window and waits for one more snapshot in
-// `shots` (one whole file: it takes its name in one step); false when none came.
+// Presses F12 in the game's window and waits (30 s) for one more snapshot
+// in `shots` (one whole file: it takes its name in one step); false when
+// none came.
 bool PressF12(const Xvfb &x, const fs::path &shots)
 {
     size_t before = Snapshots(shots).size();
     x.Run("xdotool key F12");
-    auto until = std::chrono::steady_clock::now() + EVENT_DEADLINE;
-    while (Snapshots(shots).size() == before) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(10);
-    }
-    return true;
+    return WaitUntil([&] { return Snapshots(shots).size() > before; });
 }
 
 // Killed as it gives the picture its name, F12 leaves a whole picture or a

@@ -41,18 +41,6 @@ bool Alive(pid_t pid)
     return paren != std::string::npos && line[paren + 2] != 'Z';
 }
 
-// Up to `seconds` for `done`, asked every 20 ms; whether it came.
-bool AwaitTrue(const std::function<bool()> &done, double seconds = EVENT_SECONDS)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(20);
-    }
-    return true;
-}
-
 std::vector<std::string> Snapshots(const fs::path &dir)
 {
     std::vector<std::string> found;
@@ -76,7 +64,7 @@ struct F12Case {
 bool AwaitSnapshotSaid(const fs::path &stderrFile)
 {
     const std::regex said("pimbly: (wrote |cannot write|no free snapshot name)");
-    return AwaitTrue([&] { return std::regex_search(ReadFile(stderrFile), said); });
+    return WaitUntil([&] { return std::regex_search(ReadFile(stderrFile), said); }, EVENT_SECONDS);
 }
 
 TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
@@ -294,16 +282,16 @@ struct RecordRun {
 void AwaitTheCasesMoment(RecordRun &r)
 {
     if (r.c.target == RecordCase::FifoNobodyReads) {
-        EXPECT_TRUE(AwaitTrue([&] { return !Alive(r.pid); })) << "it waits for a reader";
+        EXPECT_TRUE(WaitUntil([&] { return !Alive(r.pid); }, EVENT_SECONDS)) << "it waits for a reader";
         return;
     }
     if (r.c.target == RecordCase::FifoNeverEmptied) {
         // Its recording is open and it sleeps on the full pipe.
-        EXPECT_TRUE(AwaitTrue([&] { return !Alive(r.pid) || (Holds(r.pid, r.run / r.rec) && Asleep(r.pid)); }))
+        EXPECT_TRUE(WaitUntil([&] { return !Alive(r.pid) || (Holds(r.pid, r.run / r.rec) && Asleep(r.pid)); }, EVENT_SECONDS))
             << "it never waited on the full pipe";
         return;
     }
-    EXPECT_TRUE(AwaitTrue([&] { return !Alive(r.pid) || !r.x.Run("xdotool search --name '^Pimbly'").empty(); }))
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(r.pid) || !r.x.Run("xdotool search --name '^Pimbly'").empty(); }, EVENT_SECONDS))
         << "no window, and the game did not end";
 }
 

@@ -22,6 +22,7 @@ namespace hostile {
 namespace fs = std::filesystem;
 using support::ReadFile;
 using support::WriteFile;
+using support::WaitUntil;
 
 using support::Finish;
 using support::HUNG;

@@ -90,6 +90,21 @@ struct ScratchDir {
     }
 };
 
+// ---- Waits -------------------------------------------------------------------------
+
+// Whether `happened` came to hold within `seconds`, looked at every 10 ms:
+// a test waits for the event it needs, never a fixed time.
+inline bool WaitUntil(const std::function<bool()> &happened, double seconds = 30)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!happened()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // ---- Children ---------------------------------------------------------------------
 
 // Runs `body` in a child process (which may end the program, or hang: it is

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -172,6 +173,39 @@ inline bool WindowUp(const Xvfb &x)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// Waits (up to 30 s) for a window of process `pid` (or of the one child it
+// runs, as strace runs the game) on the screen, then puts the pointer in it
+// and waits until the server has it there: with no window manager the
+// keyboard follows the pointer, so a key pressed from then on is that
+// game's. Never a window an earlier game left behind.
+inline bool WindowTakesKeys(const Xvfb &x, pid_t pid)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto waitFor = [&](auto happened) {
+        while (!happened()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    std::string id;
+    if (!waitFor([&] {
+            std::string self = std::to_string(pid);
+            std::string child;
+            std::ifstream("/proc/" + self + "/task/" + self + "/children") >> child;
+            std::string owner = child.empty() ? self : child;
+            id = x.Run("xdotool search --all --onlyvisible --pid " + owner + " --name '^Pimbly'");
+            id = id.substr(0, id.find('\n'));
+            return !id.empty();
+        }))
+        return false;
+    x.Run("xdotool mousemove 640 500");
+    return waitFor([&] {
+        return x.Run("xdotool getmouselocation --shell").find("WINDOW=" + id + "\n") != std::string::npos;
+    });
 }
 
 // In a child process that ends with _exit: this process's own window on

@@ -5,14 +5,13 @@
 // clipboard. Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
 
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <optional>
 
 #include "support/support.h"
 #include "support/clipboard.h"
 #include "support/xvfb.h"
+#include "support/xvfb_screen.h"
 
 using namespace support;
 
@@ -58,70 +57,25 @@ constexpr Area BOARD = {0, 0, 199, 199};     // the faces and the pointer over t
 constexpr Area MOVES = {268, 163, 300, 171};  // "Moves So Far"'s count
 constexpr Area ASKED = {60, 75, 200, 115};    // where the give-up question goes, over the board
 
-// The game window's picture as the X server shows it, read from Xvfb's
-// screen file (XWD: a big-endian header, a colour map, 32-bit pixels).
-struct Screen {
-    const uint8_t *map = nullptr;
-    size_t size = 0;
-    const uint32_t *pixels = nullptr;
-    int stride = 0;                          // pixels a row
-    int left = 0, top = 0, width = 0, height = 0;  // the game window on the screen
-
-    // The server's screen file, and where the game window is on it.
+// The game window's picture as the X server shows it, from Xvfb's screen
+// file, where xdotool says the window is.
+struct Screen : support::XvfbScreen {
     bool Open(const Xvfb &x)
     {
-        int fd = open((x.fbdir + "/Xvfb_screen0").c_str(), O_RDONLY);
-        if (fd < 0)
+        if (!XvfbScreen::Open(x.fbdir))
             return false;
-        struct stat st;
-        fstat(fd, &st);
-        size = size_t(st.st_size);
-        void *m = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-        close(fd);
-        if (m == MAP_FAILED)
-            return false;
-        map = static_cast<const uint8_t *>(m);
-        auto field = [&](int i) {
-            const uint8_t *p = map + 4 * i;
-            return int(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-        };
-        if (field(11) != 32)  // bits a pixel
-            return false;
-        stride = field(12) / 4;
-        pixels = reinterpret_cast<const uint32_t *>(map + field(0) + 12 * field(19));
         std::string where = x.Run("xdotool search --name '^Pimbly' getwindowgeometry");
         size_t at = where.find("Position: "), dims = where.find("Geometry: ");
         return at != std::string::npos && dims != std::string::npos &&
-               std::sscanf(where.c_str() + at, "Position: %d,%d", &left, &top) == 2 &&
+               std::sscanf(where.c_str() + at, "Position: %d,%d", &originX, &originY) == 2 &&
                std::sscanf(where.c_str() + dims, "Geometry: %dx%d", &width, &height) == 2 && width >= 320 &&
                height >= 200;
     }
-    ~Screen()
-    {
-        if (map)
-            munmap(const_cast<uint8_t *>(map), size);
-    }
-    // A digest of `a` as shown: the middle of each page pixel.
-    uint64_t Digest(const Area &a) const
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (int y = a.y0; y <= a.y1; ++y)
-            for (int x = a.x0; x <= a.x1; ++x) {
-                size_t sx = size_t(left + (2 * x + 1) * width / 640), sy = size_t(top + (2 * y + 1) * height / 400);
-                h = (h ^ (pixels[sy * size_t(stride) + sx] & 0xFFFFFF)) * 1099511628211ull;
-            }
-        return h;
-    }
+    uint64_t Digest(const Area &a) const { return XvfbScreen::Digest(a.x0, a.y0, a.x1, a.y1); }
     // Waits (up to EVENT_SECONDS) for `a` to show something else than `before`.
     bool AwaitChange(const Area &a, uint64_t before) const
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
-        while (Digest(a) == before) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            Pause(10);
-        }
-        return true;
+        return WaitUntil([&] { return Digest(a) != before; }, EVENT_SECONDS);
     }
 };
 
@@ -155,13 +109,7 @@ std::string AwaitWindowName(const Xvfb &x, const std::string &want, int ms = 200
 // Waits (up to EVENT_SECONDS) for the title to start with `start`.
 bool AwaitTitleStarting(const Xvfb &x, const std::string &start)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
-    while (WindowName(x).rfind(start, 0) != 0) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(10);
-    }
-    return true;
+    return WaitUntil([&] { return WindowName(x).rfind(start, 0) == 0; }, EVENT_SECONDS);
 }
 
 TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
@@ -255,9 +203,7 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
     Pause(600);  // for the save it must not make
     EXPECT_FALSE(fs::exists(dir / "game.dat")) << "the key labelled Q saved the settings";
     x.Run("xdotool key a");  // key code 24: "Save Settings"
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
-    while (!(fs::exists(dir / "game.dat") && fs::exists(dir / "mouse.dat")) && std::chrono::steady_clock::now() < until)
-        Pause(10);
+    WaitUntil([&] { return fs::exists(dir / "game.dat") && fs::exists(dir / "mouse.dat"); }, EVENT_SECONDS);
     EXPECT_TRUE(fs::exists(dir / "game.dat")) << "the key labelled A did not save the settings";
     EXPECT_TRUE(fs::exists(dir / "mouse.dat"));
     x.Run("xdotool key e");  // "Exit"
@@ -267,26 +213,14 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
 // Waits (up to EVENT_SECONDS) for `file` to hold `text`; whether it came.
 bool AwaitSaid(const fs::path &file, const std::string &text)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
-    while (ReadFile(file).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(20);
-    }
-    return true;
+    return WaitUntil([&] { return ReadFile(file).find(text) != std::string::npos; }, EVENT_SECONDS);
 }
 
 // Waits (up to EVENT_SECONDS) for another program on the display to read
 // `text` from the clipboard: the offer is up.
 bool AwaitClipboard(const Xvfb &x, const std::string &text)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(EVENT_SECONDS);
-    while (ClipboardClient().Read(x) != text) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        Pause(20);
-    }
-    return true;
+    return WaitUntil([&] { return ClipboardClient().Read(x) == text; }, EVENT_SECONDS);
 }
 
 TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
