@@ -5,6 +5,7 @@
 #include "support/hostile_run.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
 
 #include <functional>
@@ -120,6 +121,17 @@ struct KillRounds {
     std::vector<int> pauses;  // per round: ms from its first write to the kill
 };
 
+// Lanes side by side: a round keeps a core busy most of its time, so one
+// more than the cores this process may use, at most MOST_LANES; more would
+// only starve a test beside them that keeps a pace.
+size_t Lanes()
+{
+    constexpr int MOST_LANES = 6;
+    cpu_set_t cpus;
+    int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return size_t(std::clamp(usable + 1, 1, MOST_LANES));
+}
+
 // Each round: the game started, its first write waited for (it has got
 // past its start-up), then the round's pause and a SIGKILL. The pause
 // counts from that write, not from the start, so that a slow start on a
@@ -204,11 +216,11 @@ int RunKillRounds(std::vector<Lane> &lanes, const KillRounds &how)
 // moments. Each file must read wholly as one of the versions.
 TEST(HostileFiles, KillsDuringInPlaceRewritesLeaveOneWholeVersion)
 {
-    constexpr int ROUNDS = 230, LANES = 6;
+    constexpr int ROUNDS = 230;
     std::string script = TO_MENU;
     for (int i = 0; i < 400; ++i)
         script += SetSpeed(i % 2 ? 100 : 1) + SAVE;
-    std::vector<Lane> lanes(LANES);
+    std::vector<Lane> lanes(Lanes());
     for (Lane &lane : lanes) {
         lane.scratch = std::make_shared<OpenScratch>();
         lane.run = lane.scratch->path / "run";
@@ -353,11 +365,11 @@ TEST(HostileFiles, SnapOnAFullDiskLeavesTheOldFile)
 // at random moments. The file holds the old bytes or a whole picture.
 TEST(HostileFiles, KillsDuringSnapsLeaveTheOldFileOrAWholePicture)
 {
-    constexpr int ROUNDS = 230, LANES = 6;
+    constexpr int ROUNDS = 230;
     std::string script = "snap out.png\nsnap linked.png\n" + TO_MENU;
     for (int i = 0; i < 1500; ++i)
         script += (i % 2 ? "move 250 100\n" : "move 300 150\n") + std::string("wait 20\nsnap out.png\nsnap linked.png\n");
-    std::vector<Lane> lanes(LANES);
+    std::vector<Lane> lanes(Lanes());
     for (Lane &lane : lanes) {
         lane.scratch = std::make_shared<support::ScratchDir>();
         lane.run = lane.scratch->path / "run";
