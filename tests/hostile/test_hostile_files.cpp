@@ -536,14 +536,6 @@ TEST(HostileFiles, AClosedPipeUnderStderrIsNoDeath)
 
 // ---- Quit signals ------------------------------------------------------------------------
 
-// Its state as /proc shows it: 'S' sleeping, 'R' running, 'Z' ended; 0 if gone.
-char ProcessState(pid_t pid)
-{
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t end = stat.rfind(')');
-    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
-}
-
 // The game (past its exec) asleep in a timed pause: an idle headless game's wait.
 bool NappingGame(pid_t pid)
 {

@@ -34,11 +34,8 @@ constexpr double EVENT_SECONDS = 20;
 // Running, not ended and waiting to be reaped.
 bool Alive(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t paren = line.rfind(") ");
-    return paren != std::string::npos && line[paren + 2] != 'Z';
+    char state = support::ProcessState(pid);
+    return state && state != 'Z';
 }
 
 std::vector<std::string> Snapshots(const fs::path &dir)
@@ -214,14 +211,7 @@ bool Holds(pid_t pid, const fs::path &path)
 }
 
 // Asleep (in a wait), not running.
-bool Asleep(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t paren = line.rfind(") ");
-    return paren != std::string::npos && line[paren + 2] == 'S';
-}
+bool Asleep(pid_t pid) { return support::ProcessState(pid) == 'S'; }
 
 // One case's own X server, scratch and game, started before any case is checked.
 struct RecordRun {

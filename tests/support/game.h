@@ -173,6 +173,21 @@ inline pid_t Start(const Launch &l)
     return pid;
 }
 
+// A process's state as /proc shows it: 'S' asleep in a wait, 'R' running,
+// 'Z' ended and not yet waited for; 0 when there is none.
+inline char ProcessState(pid_t pid)
+{
+    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return 0;
+    char line[512];
+    size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    const char *paren = std::strrchr(line, ')');  // the name before it may hold anything
+    return paren && paren[1] == ' ' && paren[2] ? paren[2] : 0;
+}
+
 constexpr int HUNG = -1;
 
 // The exit status; 128 + the signal when one ended it; HUNG when it was

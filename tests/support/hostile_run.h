@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using support::ReadFile;
 using support::WriteFile;
 using support::WaitUntil;
+using support::ProcessState;
 
 using support::Finish;
 using support::HUNG;
