@@ -101,8 +101,7 @@ std::string WindowName(const Xvfb &x)
 std::string AwaitWindowName(const Xvfb &x, const std::string &want, int ms = 2000)
 {
     std::string name;
-    for (int i = 0; i < ms / 50 && (name = WindowName(x)) != want; ++i)
-        Pause(50);
+    WaitUntil([&] { return (name = WindowName(x)) == want; }, ms / 1000.0);
     return name;
 }
 
