@@ -533,11 +533,10 @@ int GameRating(unsigned moves, unsigned puzzlesteps, unsigned retried)
     return 5;
 }
 
-int GameOver()
+namespace {
+// The dialog's face: the counts, the rating's lines and the buttons.
+void DrawGameOver()
 {
-    SetVideoPage(0);
-    Mouse(MOUSE_HIDE);
-    FadeScreen();
     DrawButton(10, 50, 310, 170, "", -1);
     PushButton(12, 52, 308, 168);
 
@@ -561,8 +560,19 @@ int GameOver()
     SetTextSize(5);
     DrawButtons(gameovermenu);
     Mouse(MOUSE_SHOW);
-    // The result may be shared while the dialog waits.
-    return I_OfferResult(movessofar, steps, retries, [] { return WaitForChoice(gameovermenu); });
+}
+}  // namespace
+
+int GameOver()
+{
+    SetVideoPage(0);
+    Mouse(MOUSE_HIDE);
+    FadeScreen();
+    // The result may be shared from the moment the dialog's counts show.
+    return I_OfferResult(movessofar, steps, retries, [] {
+        DrawGameOver();
+        return WaitForChoice(gameovermenu);
+    });
 }
 
 // ---- Saving -------------------------------------------------------------
