@@ -28,35 +28,46 @@ while :; do
   esac
 done
 
+# Every test starts here, so it starts few processes: builtins where a
+# builtin will do.
+
 # Tests that drop to another user (nobody) must reach their scratch files,
 # as they would under /tmp. Where the build lies in a directory others may
 # not enter (a checkout in a private directory), root's scratch goes to the
-# system's temporary directory instead.
+# system's temporary directory instead. (/ belongs to root: -O is "am I root".)
 base=${TMPDIR:-/tmp}
-mkdir -p "$base"
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1 &&
+[ -d "$base" ] || mkdir -p "$base"
+if [ -O / ] && command -v setpriv >/dev/null 2>&1 &&
    ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$base" 2>/dev/null; then
   base=/tmp
 fi
-root=$(mktemp -d "$base/test.XXXXXX") || exit 1
-mkdir "$root/home" "$root/config" "$root/tmp"
-chmod 755 "$root" && chmod 1777 "$root/tmp"
+# mkdir makes a new directory or fails, so a name by this shell's process
+# number is ours alone; mktemp only when one is left over from a killed run.
+root=$base/test.$$
+if ! mkdir -m 755 "$root" 2>/dev/null; then
+  root=$(mktemp -d "$base/test.XXXXXX") && chmod 755 "$root" || exit 1
+fi
+mkdir "$root/home" "$root/config" && mkdir -m 1777 "$root/tmp" || exit 1
 if [ -n "$home_check" ]; then
-  env -u XDG_CONFIG_HOME HOME="$root/home" TMPDIR="$root/tmp" "$@"
+  unset XDG_CONFIG_HOME
+  HOME=$root/home TMPDIR=$root/tmp "$@"
 else
   HOME=$root/home XDG_CONFIG_HOME=$root/config TMPDIR=$root/tmp "$@"
 fi
 status=$?
-if [ -n "$home_check" ] && [ -n "$(ls -A "$root/home")" ]; then
-  echo "FAIL: the test wrote into HOME (XDG_CONFIG_HOME unset):"
-  (cd "$root/home" && find . -mindepth 1 | sort)
-  status=1
+if [ -n "$home_check" ]; then
+  for f in "$root"/home/* "$root"/home/.[!.]* "$root"/home/..?*; do
+    [ -e "$f" ] || [ -L "$f" ] || continue
+    echo "FAIL: the test wrote into HOME (XDG_CONFIG_HOME unset):"
+    (cd "$root/home" && find . -mindepth 1 | sort)
+    status=1
+    break
+  done
 fi
 if [ -n "${PIMBLY_KEEP_SCRATCH-}" ]; then
   echo "scratch kept: $root"
 else
   # A test may leave a read-only directory behind; open it up to remove it.
-  chmod -R u+rwx "$root" 2>/dev/null
-  rm -rf "$root"
+  rm -rf "$root" 2>/dev/null || { chmod -R u+rwx "$root" 2>/dev/null; rm -rf "$root"; }
 fi
 exit $status
