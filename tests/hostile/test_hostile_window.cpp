@@ -87,7 +87,7 @@ TEST(HostileWindow, F12NeverWritesThroughALinkNorLeavesAPartPicture)
                            .args = {"--settings", shots.string()},
                            .display = x.display,
                            .fileLimit = c.limit});
-        bool up = WindowUp(x);
+        bool up = WindowTakesKeys(x, pid);
         EXPECT_TRUE(up) << ReadFile(scratch / "stderr.txt");
         if (up) {
             x.Run("xdotool key F12");
@@ -133,8 +133,8 @@ TEST(HostileWindow, TwoCopiesPressingF12InOneDirectoryLoseNoSnapshot)
     pid_t two = Start({.dir = scratch / "two", .args = {"--settings", shots.string()}, .display = x2.display});
     // Both windows come up together: each wait is mostly the game's.
     bool up1 = false;
-    std::thread firstUp([&] { up1 = WindowUp(x1); });
-    bool up2 = WindowUp(x2);
+    std::thread firstUp([&] { up1 = WindowTakesKeys(x1, one); });
+    bool up2 = WindowTakesKeys(x2, two);
     firstUp.join();
     ASSERT_TRUE(up1);
     ASSERT_TRUE(up2);
@@ -366,7 +366,7 @@ TEST(HostileWindow, AKilledRecordingReplays)
         fs::create_directories(scratch / "run");
         pid_t pid =
             Start({.dir = scratch / "run", .args = {"--record", "rec.txt"}, .display = x.display, .log = scratch.path});
-        if (!WindowUp(x)) {
+        if (!WindowTakesKeys(x, pid)) {
             kill(pid, SIGKILL);
             Finish(pid, 10);
             FAIL() << "no window";

@@ -301,43 +301,61 @@ struct Piece {
     std::string text;
 };
 
+// The title's last words: drawn, the title waits for a key, and the game
+// takes keys from then on (one pressed as its window opens is not the game's).
+inline const Piece TITLE_PROMPT{60, 190, "Press any key to continue"};
+
+// The pieces drawn with the game's font into a blank page: index 0 marks
+// the ink; the box around it, one pixel wider each way (x1 < 0: no ink).
+struct InkedPage {
+    uint8_t pixels[64000];
+    int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
+    bool Ink(int x, int y) const { return pixels[y * 320 + x] == 0; }
+};
+inline const InkedPage &Inked(const std::vector<Piece> &pieces, int size)
+{
+    static InkedPage page;
+    page = InkedPage{};
+    std::memset(page.pixels, 1, sizeof page.pixels);
+    uint8_t *saved = VPage;
+    VPage = page.pixels;
+    SetClipRect(0, 0, 319, 199);
+    SetTextSize(size);
+    SetColor(0, 0);
+    for (const Piece &p : pieces)
+        PutText(p.x, p.y, p.text.c_str());
+    VPage = saved;
+    for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < 320; ++px)
+            if (page.Ink(px, py)) {
+                page.x0 = std::min(page.x0, px), page.y0 = std::min(page.y0, py);
+                page.x1 = std::max(page.x1, px), page.y1 = std::max(page.y1, py);
+            }
+    if (page.x1 >= 0) {
+        page.x0 = std::max(0, page.x0 - 1), page.y0 = std::max(0, page.y0 - 1);
+        page.x1 = std::min(319, page.x1 + 1), page.y1 = std::min(199, page.y1 + 1);
+    }
+    return page;
+}
+
 // Renders the pieces with the game's font into a blank page and says whether
 // the snapshot has exactly that ink (pixels equal to `ink`, or to `hotkey`
 // where given) in their box and one pixel around it.
 inline ::testing::AssertionResult HasTexts(const Snapshot &snap, const std::vector<Piece> &pieces,
                                            int size = 5, uint8_t ink = BLACK, int hotkey = -1)
 {
-    static uint8_t page[64000];
-    std::memset(page, 1, sizeof page);
-    uint8_t *saved = VPage;
-    VPage = page;
-    SetClipRect(0, 0, 319, 199);
-    SetTextSize(size);
-    SetColor(0, 0);  // index 0 marks the ink
-    for (const Piece &p : pieces)
-        PutText(p.x, p.y, p.text.c_str());
-    VPage = saved;
-
+    const InkedPage &page = Inked(pieces, size);
     std::string what = "\"" + pieces.front().text + "\" at (" + std::to_string(pieces.front().x) + "," +
                        std::to_string(pieces.front().y) + ")";
-    int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
-    for (int py = 0; py < 200; ++py)
-        for (int px = 0; px < 320; ++px)
-            if (page[py * 320 + px] == 0) {
-                x0 = std::min(x0, px), y0 = std::min(y0, py);
-                x1 = std::max(x1, px), y1 = std::max(y1, py);
-            }
-    if (x1 < 0)
+    if (page.x1 < 0)
         return ::testing::AssertionFailure() << "nothing to draw for " << what;
-    x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1);
-    x1 = std::min(319, x1 + 1), y1 = std::min(199, y1 + 1);
     int wrong = 0;
     std::ostringstream where;
-    for (int py = y0; py <= y1; ++py)
-        for (int px = x0; px <= x1; ++px) {
+    for (int py = page.y0; py <= page.y1; ++py)
+        for (int px = page.x0; px <= page.x1; ++px) {
             uint8_t v = snap.At(px, py);
             bool isInk = v == ink || (hotkey >= 0 && v == hotkey);
-            if (isInk != (page[py * 320 + px] == 0) && wrong++ < 3)
+            if (isInk != page.Ink(px, py) && wrong++ < 3)
                 where << " (" << px << "," << py << ")=" << int(v);
         }
     if (wrong)

@@ -159,22 +159,6 @@ struct Openbox {
     }
 };
 
-// Waits for the game's window, then puts the pointer in it: with no window
-// manager the keyboard follows the pointer.
-inline bool WindowUp(const Xvfb &x)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (!x.Run("xdotool search --name '^Pimbly'").empty()) {
-            x.Run("xdotool mousemove 640 500");
-            // the keyboard is the game's a moment after its window
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // Waits (up to 30 s) for a window of process `pid` (or of the one child it
 // runs, as strace runs the game) on the screen, then puts the pointer in it
 // and waits until the server has it there: with no window manager the

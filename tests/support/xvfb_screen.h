@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/support.h"
+
 namespace support {
 
 struct XvfbScreen {
@@ -60,6 +62,27 @@ struct XvfbScreen {
     {
         size_t sx = size_t(originX + (2 * x + 1) * width / 640), sy = size_t(originY + (2 * y + 1) * height / 400);
         return pixels[sy * size_t(stride) + sx] & 0xFFFFFFu;
+    }
+    // Whether page 0 shows `piece` in the game's font of `size`, in one
+    // colour: the font's ink all of it, no pixel around it of it.
+    bool ShowsText(const Piece &piece, int size = 5) const
+    {
+        const InkedPage &page = Inked({piece}, size);
+        if (page.x1 < 0)
+            return false;
+        uint32_t ink = 0;
+        bool found = false;
+        for (int py = page.y0; py <= page.y1 && !found; ++py)
+            for (int px = page.x0; px <= page.x1 && !found; ++px)
+                if (page.Ink(px, py)) {
+                    ink = At(px, py);
+                    found = true;
+                }
+        for (int py = page.y0; py <= page.y1; ++py)
+            for (int px = page.x0; px <= page.x1; ++px)
+                if ((At(px, py) == ink) != page.Ink(px, py))
+                    return false;
+        return true;
     }
     // A digest of page 0's pixels x0..x1, y0..y1 as shown.
     uint64_t Digest(int x0, int y0, int x1, int y1) const

@@ -97,6 +97,8 @@ std::string Command(const std::string &line)
         SDL_JoystickSetVirtualAxis(pad, a, Sint16(b));
         return Until([a] { return int(SDL_JoystickGetAxis(pad, a)); }, b) ? "ok" : "axis not read";
     }
+    if (what == "focus")
+        return Until([] { return int(SDL_GetKeyboardFocus() != nullptr); }, 1) ? "ok" : "the window never had the focus";
     if (what == "snap") {
         PushKey(SDL_SCANCODE_F12, SDLK_F12, 0, true);
         PushKey(SDL_SCANCODE_F12, SDLK_F12, 0, false);
@@ -353,9 +355,10 @@ protected:
 
 TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
 {
-    ASSERT_TRUE(WindowUp(x)) << "no window";  // and the X pointer in it: the window has the focus
+    ASSERT_TRUE(WindowTakesKeys(x, pid)) << "no window";  // and the X pointer in it: the window has the focus
+    Do("focus");  // SDL passes a pad's news to the window it knows to have the focus
     Do("attach");
-    Await([](const Snapshot &s) { return HasText(s, 60, 190, "Press any key to continue", 5, WHITE); },
+    Await([](const Snapshot &s) { return HasText(s, TITLE_PROMPT.x, TITLE_PROMPT.y, TITLE_PROMPT.text, 5, WHITE); },
           "the title");
     Tap(PAD_START);
     auto menu = [](const Snapshot &s) { return HasText(s, 208, 98, "Board Size", 5, BLACK, RED); };

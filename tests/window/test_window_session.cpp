@@ -72,6 +72,11 @@ struct Screen : support::XvfbScreen {
                height >= 200;
     }
     uint64_t Digest(const Area &a) const { return XvfbScreen::Digest(a.x0, a.y0, a.x1, a.y1); }
+    // Waits (up to EVENT_SECONDS) for the title to wait for a key.
+    bool AwaitTitle() const
+    {
+        return WaitUntil([&] { return ShowsText(TITLE_PROMPT); }, EVENT_SECONDS);
+    }
     // Waits (up to EVENT_SECONDS) for `a` to show something else than `before`.
     bool AwaitChange(const Area &a, uint64_t before) const
     {
@@ -123,9 +128,10 @@ TEST(WindowSession, ARecordedSessionReplaysHeadlessToTheSameSnapshot)
     WriteFile(replayed / "game.dat", "3 4\n");
     {
         Running game({.dir = played.path, .args = {"--record", "session.txt"}, .display = x.display});
-        ASSERT_TRUE(WindowUp(x)) << "no window";
+        ASSERT_TRUE(WindowTakesKeys(x, game.pid)) << "no window";
         Screen screen;
         ASSERT_TRUE(screen.Open(x)) << "the server's screen file, or the window's place on it";
+        ASSERT_TRUE(screen.AwaitTitle()) << "the title never asked for a key";
         // Past the title, "Start", two faces by the keyboard, one by a
         // click (press and release together, as xdotool sends them), a
         // snapshot, then give up and leave.
@@ -192,9 +198,10 @@ TEST(WindowSession, OnAFrenchKeymapTheKeyLabelledASavesTheSettings)
         GTEST_SKIP() << "the X server did not take the French keymap";
     ScratchDir dir;
     Running game({.dir = dir.path, .args = {"--settings", dir.path.string()}, .display = x.display});
-    ASSERT_TRUE(WindowUp(x)) << "no window";
+    ASSERT_TRUE(WindowTakesKeys(x, game.pid)) << "no window";
     Screen screen;
     ASSERT_TRUE(screen.Open(x)) << "the server's screen file, or the window's place on it";
+    ASSERT_TRUE(screen.AwaitTitle()) << "the title never asked for a key";
     uint64_t title = screen.Digest(PANEL);
     x.Run("xdotool key space");  // past the title
     ASSERT_TRUE(screen.AwaitChange(PANEL, title)) << "the main menu never showed";
@@ -225,7 +232,9 @@ bool AwaitClipboard(const Xvfb &x, const std::string &text)
 TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
 {
     NEED_X_TOOLS();
+    ScratchDir fb;
     Xvfb x;
+    x.fbdir = fb.path.string();
     ASSERT_TRUE(x.Start());
     ScratchDir played, replayed;
     WriteFile(played / "game.dat", "3 4\n");
@@ -233,7 +242,10 @@ TEST(WindowSession, BoardIdsGoThroughTheTitleAndTheClipboardAndReplay)
     {
         Running game(
             {.dir = played.path, .args = {"--record", "session.txt", "--board", "4-c75b"}, .display = x.display});
-        ASSERT_TRUE(WindowUp(x)) << "no window";
+        ASSERT_TRUE(WindowTakesKeys(x, game.pid)) << "no window";
+        Screen screen;
+        ASSERT_TRUE(screen.Open(x)) << "the server's screen file, or the window's place on it";
+        ASSERT_TRUE(screen.AwaitTitle()) << "the title never asked for a key";
         EXPECT_EQ(WindowName(x), "Pimbly") << "the title screen";
         x.Run("xdotool key space");
         EXPECT_EQ(AwaitWindowName(x, "Pimbly - next: board 4-C75B"), "Pimbly - next: board 4-C75B");
