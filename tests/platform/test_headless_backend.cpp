@@ -131,8 +131,9 @@ TEST(PlatformClock, PacedProgramTimeKeepsToRealTime)
     PlatformOptions opts;
     opts.headless = true;
     opts.paced = true;
-    ASSERT_EQ(I_Init(opts), 0);
+    // Real time counts from I_Init: taken after it, `start` would be late.
     auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(I_Init(opts), 0);
     I_Delay(150);
     for (int i = 0; i < 50; ++i)
         I_Pump();
