@@ -24,7 +24,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -313,18 +312,10 @@ struct InkedPage {
     int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
     bool Ink(int x, int y) const { return pixels[y * 320 + x] == 0; }
 };
-// The game draws through globals (the page, the text size, the colour): a
-// test that draws from two threads takes turns by this lock.
-inline std::mutex &DrawingLock()
+inline const InkedPage &Inked(const std::vector<Piece> &pieces, int size)
 {
-    static std::mutex lock;
-    return lock;
-}
-
-inline InkedPage Inked(const std::vector<Piece> &pieces, int size)
-{
-    std::lock_guard<std::mutex> turn(DrawingLock());
-    InkedPage page;
+    static InkedPage page;
+    page = InkedPage{};
     std::memset(page.pixels, 1, sizeof page.pixels);
     uint8_t *saved = VPage;
     VPage = page.pixels;
@@ -353,7 +344,7 @@ inline InkedPage Inked(const std::vector<Piece> &pieces, int size)
 inline ::testing::AssertionResult HasTexts(const Snapshot &snap, const std::vector<Piece> &pieces,
                                            int size = 5, uint8_t ink = BLACK, int hotkey = -1)
 {
-    const InkedPage page = Inked(pieces, size);
+    const InkedPage &page = Inked(pieces, size);
     std::string what = "\"" + pieces.front().text + "\" at (" + std::to_string(pieces.front().x) + "," +
                        std::to_string(pieces.front().y) + ")";
     if (page.x1 < 0)

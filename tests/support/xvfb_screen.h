@@ -67,7 +67,7 @@ struct XvfbScreen {
     // colour: the font's ink all of it, no pixel around it of it.
     bool ShowsText(const Piece &piece, int size = 5) const
     {
-        const InkedPage page = Inked({piece}, size);
+        const InkedPage &page = Inked({piece}, size);
         if (page.x1 < 0)
             return false;
         uint32_t ink = 0;

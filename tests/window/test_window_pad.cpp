@@ -3,10 +3,9 @@
 // the menu's "+", a game to its game-over dialog (Ctrl+C there copies the
 // result), back to the menu, the demo in and out, a number field ended with
 // the pad's digits, and "Exit"; recorded, the session replays headless, no
-// pad needed, to the same last picture; the two sessions side by side.
-// Each step waits for what the game shows, read from its own F12
-// snapshots (the window's key, which the game never sees). Skipped where
-// Xvfb or xdotool is missing.
+// pad needed, to the same last picture. Each step waits for what the game
+// shows, read from its own F12 snapshots (the window's key, which the game
+// never sees). Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
 
 #include <algorithm>
@@ -193,28 +192,22 @@ struct Box {
 Box ButtonBox(int left, int top, const char *label)
 {
     int right = 0, bottom = 0;
-    std::lock_guard<std::mutex> turn(DrawingLock());
     SetTextSize(5);
     FindButtonCorners(left, top, &right, &bottom, label);
     return {left, top, right, bottom};
 }
 
-// One game with the pad in a window on its own Xvfb, with --record or
-// without (the window's clock then is real time).
-class PadSession {
-public:
-    const bool record;
+// With --record or without (the window's clock then is real time).
+class PadSession : public ::testing::TestWithParam<bool> {
+protected:
     Xvfb x;
     ScratchDir dir;
     pid_t pid = -1;
     int to = -1, from = -1;
 
-    explicit PadSession(bool recorded) : record(recorded) {}
-    PadSession(const PadSession &) = delete;
-    PadSession &operator=(const PadSession &) = delete;
-
-    void Start()
+    void SetUp() override
     {
+        NEED_X_TOOLS();
         ASSERT_TRUE(x.Start());
         WriteFile(dir / "game.dat", "3 4\n");
         int down[2], up[2];
@@ -225,14 +218,14 @@ public:
         if (pid == 0) {
             close(down[1]);
             close(up[0]);
-            GameWithPad(x, dir.path, record, down[0], up[1]);
+            GameWithPad(x, dir.path, GetParam(), down[0], up[1]);
         }
         close(down[0]);
         close(up[1]);
         to = down[1];
         from = up[0];
     }
-    ~PadSession()
+    void TearDown() override
     {
         if (to >= 0)
             close(to);
@@ -358,14 +351,9 @@ public:
         }
         return -1;
     }
-
-    // The session, from the title to "Exit".
-    void Play();
-    // Recorded: the recording, run headless, ends on the window's last picture.
-    void ExpectReplaysToTheSameLastPicture();
 };
 
-void PadSession::Play()
+TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
 {
     ASSERT_TRUE(WindowTakesKeys(x, pid)) << "no window";  // and the X pointer in it: the window has the focus
     Do("focus");  // SDL passes a pad's news to the window it knows to have the focus
@@ -462,10 +450,9 @@ void PadSession::Play()
 
     Choose(205, 170, "Exit");
     ASSERT_EQ(ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
-}
+    if (!GetParam())
+        return;
 
-void PadSession::ExpectReplaysToTheSameLastPicture()
-{
     ScratchDir replay;
     WriteFile(replay / "game.dat", "3 4\n");
     std::string session = ReadFile(dir / "session.txt");
@@ -479,26 +466,7 @@ void PadSession::ExpectReplaysToTheSameLastPicture()
         << "the replay's last snapshot differs from the window's";
 }
 
-// The two sessions side by side: each mostly waits on its own game. Both
-// games are forked before either session's thread starts.
-TEST(Window, PadSessionsPlayEveryScreenAndLeaveWithThePadAlone)
-{
-    NEED_X_TOOLS();
-    PadSession played(false), recorded(true);
-    played.Start();
-    recorded.Start();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    std::thread other([&] {
-        SCOPED_TRACE("recorded");
-        recorded.Play();
-    });
-    {
-        SCOPED_TRACE("played, not recorded");
-        played.Play();
-    }
-    other.join();
-    SCOPED_TRACE("recorded, then replayed headless");
-    recorded.ExpectReplaysToTheSameLastPicture();
-}
+INSTANTIATE_TEST_SUITE_P(Window, PadSession, ::testing::Values(false, true),
+                         [](const auto &p) { return p.param ? "Recorded" : "Played"; });
 
 }  // namespace
