@@ -1467,6 +1467,9 @@ async function gamepadRun(browser, base, native) {
   const STEPS_TOP = 140;  // the main menu's puzzle steps box
   check(await gamepadChoose(page, BUTTONS.steps), 'the stick and A: "Puzzle Steps", its number field');
   await untilCanvas(page, 'the puzzle steps editor', (q) => fieldShows(q, steps['0.png'], STEPS_TOP, 0, n['menu4.png']));
+  // Kept from before the waits above: without it one 2-core run ended the
+  // field on another value than 5, for a reason not yet found.
+  await page.waitForTimeout(300);
   for (const b of [GAMEPAD.LT, GAMEPAD.START, GAMEPAD.B, GAMEPAD.RT, GAMEPAD.START])
     await gamepadTap(page, b);
   px = await waitForCanvas(page, (q) => regionDiff(q, five, 220, 140, 248, 151) === 0 && pointerOf(q) !== null);
