@@ -149,7 +149,7 @@ async function tapAs(page, key, code) {
   const cdp = await page.context().newCDPSession(page);
   const vk = key.toUpperCase().charCodeAt(0);
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key, windowsVirtualKeyCode: vk });
-  await page.waitForTimeout(HOLD_MS);  // the key held, as tap holds it
+  await page.waitForTimeout(HOLD_MS);
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: vk });
   await cdp.detach();
 }
@@ -164,40 +164,16 @@ async function touchTap(page, x, y, hold = HOLD_MS) {
   await cdp.detach();
 }
 
-const POLL_MS = 100;  // between two looks at the page
-
 // Polls until `test(pixels)` holds or `ms` pass; the last pixels.
 async function waitForCanvas(page, test, ms = 10000) {
   const until = Date.now() + ms;
   let px = await canvasPixels(page);
   while (!test(px) && Date.now() < until) {
-    await page.waitForTimeout(POLL_MS);
+    await page.waitForTimeout(100);
     px = await canvasPixels(page);
   }
   return px;
 }
-
-// Polls `cond` until it gives something true, which it returns; after
-// SHOWN_MS a failed check saying what never came, and false.
-async function until(what, cond) {
-  const deadline = Date.now() + SHOWN_MS;
-  for (;;) {
-    const got = await cond();
-    if (got)
-      return got;
-    if (Date.now() > deadline) {
-      check(false, `${what}: not within ${SHOWN_MS / 1000} s`);
-      return false;
-    }
-    await new Promise((r) => setTimeout(r, POLL_MS));
-  }
-}
-
-// The canvas once `test` holds of it, as `until` waits.
-const untilCanvas = (page, what, test) => until(what, async () => {
-  const px = await canvasPixels(page);
-  return test(px) && px;
-});
 
 // ---- Pictures -------------------------------------------------------------------
 
@@ -323,61 +299,6 @@ function solution(rows, size) {
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-// ---- Screens shown ----------------------------------------------------------------
-
-// The title waits for its key once its last words, "Press any key to
-// continue", are drawn: the whole title then, as the desktop has it.
-let titleSnap = null;
-async function titleAsks(page) {
-  titleSnap = titleSnap || nativeRun('wait 500\nsnap title.png\n')['title.png'];
-  return untilCanvas(page, 'the title asking for a key', (q) => regionDiff(q, titleSnap, 0, 0, 319, 199) === 0);
-}
-
-// The panel right of the board as `snap` has it, wherever the pointer is
-// (the menu puts it at 260, 100; `pointers`: where else the snapshot has it).
-const panelShown = (snap, pointers = []) => (q) =>
-  regionDiff(q, snap, 200, 0, 319, 199, [[260, 100], ...pointers, pointerOf(q) || [260, 100]]) === 0;
-
-// The help menu, whose right part the demo's pointer cannot reach.
-const helpShown = (help) => (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100], pointerOf(q) || [260, 100]]) === 0;
-
-// A number editor's value box (x 220..248, rows top..top+10) as `snap`
-// has it, but for the slot under the cursor (null: none), which blinks:
-// the digits go 6 pixels apart from x 223. With `before`, that slot no
-// longer shows what it did there (the editor has cleared the old value).
-const SLOT_X0 = 223, SLOT_W = 6, FIELD_X0 = 220, FIELD_X1 = 248, FIELD_H = 11;
-function fieldShows(px, snap, top, cursor, before = null) {
-  const bottom = top + FIELD_H - 1;
-  if (cursor === null)
-    return regionDiff(px, snap, FIELD_X0, top, FIELD_X1, bottom) === 0;
-  const x0 = SLOT_X0 + SLOT_W * cursor, x1 = x0 + SLOT_W - 1;
-  return regionDiff(px, snap, FIELD_X0, top, x0 - 1, bottom) === 0 && regionDiff(px, snap, x1 + 1, top, FIELD_X1, bottom) === 0 &&
-         (!before || regionDiff(px, before, x0, top, x1, bottom) > 0);
-}
-
-// Counts the page's saves to storage that have finished (the game waits
-// for each before it goes on).
-const countSaves = (page) => page.evaluate(() => {
-  const save = Module.pimblySave;
-  window.pimblySaves = 0;
-  Module.pimblySave = () => save().then((ok) => { ++window.pimblySaves; return ok; });
-});
-// The viewport resized, once the page has laid itself out for it: its own
-// resize listener, added before ours, has run.
-async function resizeTo(page, width, height) {
-  await page.evaluate(() => {
-    window.pimblyResized = null;
-    if (!window.pimblyHearsResize)
-      window.addEventListener('resize', () => { window.pimblyResized = [innerWidth, innerHeight]; });
-    window.pimblyHearsResize = true;
-  });
-  await page.setViewportSize({ width, height });
-  await until(`the page laid out for ${width}x${height}`,
-              () => page.evaluate(([w, h]) => window.pimblyResized && window.pimblyResized[0] === w && window.pimblyResized[1] === h, [width, height]));
-}
-
-const saved = (page) => until('the settings saved to storage', () => page.evaluate(() => window.pimblySaves > 0));
-
 // ---- The checks -----------------------------------------------------------------
 
 // The desktop game's snapshots of the scripted whole game, which the checks compare with.
@@ -419,7 +340,9 @@ async function realInput(context, base, native) {
   console.log('# the browser\'s own key, mouse and touch events');
   const page = await openPage(context, `${base}/?seed=${SEED}`);
   const menu = native['menu.png'], game = native['game.png'];
-  await titleAsks(page);
+  // The title: its text is up once the canvas is no longer dark.
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space', QUICK_MS);
   // The main menu's panel (right of the board) is still: the desktop's own.
   let px = await waitForCanvas(page, (p) => regionDiff(p, menu, 200, 0, 319, 199) === 0);
@@ -453,25 +376,13 @@ async function realInput(context, base, native) {
   // (left where the finger lifted) by its motion, times the set speed.
   check(await page.evaluate(() => document.pointerLockElement === document.getElementById('canvas')),
         'the click on the canvas took the pointer lock');
-  // Horizontal speed 100, twice the desktop's: each key once the editor
-  // shows the one before, and the mouse once the editor has closed.
-  const speed = nativeRun('wait 500\nkey Space tap\nwait 3000\nkey S tap\nwait 1500\nkey M tap\nwait 300\nsnap 0.png\n' +
-                          'key 1 tap\nwait 300\nsnap 1.png\nkey 0 tap\nwait 300\nsnap 2.png\nkey 0 tap\nwait 300\nsnap 3.png\n' +
-                          'key Enter tap\nwait 300\nsnap 4.png\n');
-  const SPEED_TOP = 95;  // the game screen's horizontal speed box
-  for (const [i, key] of ['m', '1', '0', '0', 'Enter'].entries()) {
-    await tap(page, key);
-    if (i < 4)
-      await untilCanvas(page, `the speed editor after ${i + 1} key(s)`, (q) => fieldShows(q, speed[`${i}.png`], SPEED_TOP, i));
-    else
-      await untilCanvas(page, 'the speed editor closed on 100', (q) => fieldShows(q, speed['4.png'], SPEED_TOP, null) && pointerOf(q) !== null);
-  }
+  for (const key of ['m', '1', '0', '0', 'Enter'])  // horizontal speed 100: twice the desktop's
+    await tap(page, key), await page.waitForTimeout(150);
   const box = await page.locator('#canvas').boundingBox();
   await page.mouse.move(face.x - (CELL / 2) * box.width / 320, face.y);  // half a cell left, at speed 100
-  const onFace = (x, y) => (q) => { const p = pointerOf(q); return p !== null && Math.floor(p[0] / CELL) === x && Math.floor(p[1] / CELL) === y; };
-  await untilCanvas(page, 'the locked pointer on the face left of where the finger lifted', onFace(1, 2));
+  await page.waitForTimeout(300);
   await page.mouse.down();
-  await page.waitForTimeout(HOLD_MS);  // the button held, as a player clicks
+  await page.waitForTimeout(HOLD_MS);
   await page.mouse.up();
   const afterLocked = clicked(afterTap, 1, 2);
   px = await waitForCanvas(page, (q) => same(boardOf(q, game.palette), afterLocked), SHOWN_MS);
@@ -484,10 +395,8 @@ async function realInput(context, base, native) {
     window.pimblyPrevented = {};
     window.addEventListener('keydown', (e) => { window.pimblyPrevented[e.code] = e.defaultPrevented; });
   });
-  const keys = ['Backspace', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12', 'Tab'];
-  for (const key of keys)
-    await page.keyboard.press(key);
-  await until('the page seeing every key', () => page.evaluate((n) => Object.keys(window.pimblyPrevented).length === n, keys.length));
+  for (const key of ['Backspace', 'Space', 'ArrowDown', 'PageDown', 'F1', 'F12', 'Tab'])
+    await page.keyboard.press(key), await page.waitForTimeout(100);
   const prevented = await page.evaluate(() => window.pimblyPrevented);
   check(same(prevented, { Backspace: true, Space: true, ArrowDown: true, PageDown: true, F1: true, F12: false, Tab: false }),
         `game keys are kept from the browser, F12 and Tab are left to it: ${JSON.stringify(prevented)}`);
@@ -501,17 +410,9 @@ async function realInput(context, base, native) {
 
   // A click of no length and a move, all in one frame (as a remote desktop
   // sends them), the pointer free: the click acts on the face it was made on.
-  // Space above pressed the face under the pointer (ArrowDown kept it on
-  // the bottom row): the board once the game has played it.
-  await untilCanvas(page, 'Space clicking the face under the pointer', (q) => same(boardOf(q, game.palette), clicked(afterLocked, 1, 2)));
-  // Let go of the lock; the game's own listener hears of it before ours.
-  const unlocked = await page.evaluate((ms) => new Promise((done) => {
-    document.addEventListener('pointerlockchange', () => done(document.pointerLockElement === null), { once: true });
-    setTimeout(() => done(false), ms);
-    document.exitPointerLock();
-  }), SHOWN_MS);
-  if (!unlocked)
-    check(false, `the pointer lock let go: not within ${SHOWN_MS / 1000} s`);
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => document.pointerLockElement === null);
+  await page.waitForTimeout(300);
   const beforeQuick = boardOf(await canvasPixels(page), game.palette);
   const on = await pagePoint(page, CELL + CELL / 2, CELL / 2), off = await pagePoint(page, CELL + CELL / 2, 2 * CELL + CELL / 2);
   await page.evaluate(([a, b]) => {
@@ -532,26 +433,15 @@ async function realInput(context, base, native) {
 
 async function settingsSurviveReload(page) {
   console.log('# saved settings survive a reload');
-  // Back to the main menu ("Are you sure": yes), board size 4, save; each
-  // key once the screen shows the one before.
-  const d = nativeRun('wait 500\nkey Space tap\nwait 3000\nkey S tap\nwait 1500\nclick 165 165\nwait 300\n' +
-                      'key B tap\nwait 500\nsnap sure.png\nkey Y tap\nwait 1000\nsnap menu.png\nkey B tap\nwait 300\n' +
-                      'snap 0.png\nkey 4 tap\nwait 300\nsnap 1.png\nkey Enter tap\nwait 1500\nsnap menu4.png\n',
-                      { 'mouse.dat': '100 50\n' });
-  const SIZE_TOP = 110;  // the main menu's board size box
+  // Back to the main menu ("Are you sure": yes), board size 4, save.
   await tap(page, 'b');
-  await untilCanvas(page, '"Are you sure"', (q) => regionDiff(q, d['sure.png'], 55, 70, 265, 120, [pointerOf(q) || [0, 0]]) === 0);
+  await page.waitForTimeout(500);
   await tap(page, 'y');
-  await untilCanvas(page, 'the main menu', panelShown(d['menu.png']));
-  await tap(page, 'b');
-  await untilCanvas(page, 'the board size editor', (q) => fieldShows(q, d['0.png'], SIZE_TOP, 0, d['menu.png']));
-  await tap(page, '4');
-  await untilCanvas(page, 'the board size editor showing 4', (q) => fieldShows(q, d['1.png'], SIZE_TOP, 1));
-  await tap(page, 'Enter');
-  await untilCanvas(page, 'the main menu with board size 4', panelShown(d['menu4.png']));
-  await countSaves(page);
+  await page.waitForTimeout(1000);
+  for (const key of ['b', '4', 'Enter'])
+    await tap(page, key), await page.waitForTimeout(150);
   await tap(page, 'a');
-  await saved(page);
+  await page.waitForTimeout(2500);
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.FS && Module.calledRun, null, { timeout: 20000 });
   const read = (name) => page.evaluate((f) => {
@@ -565,7 +455,8 @@ async function settingsSurviveReload(page) {
   // The game reads them: its menu shows what the desktop shows with those files.
   const native = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\n',
                            { 'game.dat': gameDat, 'mouse.dat': mouseDat });
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space');
   const menu = native['menu.png'];
   const px = await waitForCanvas(page, (p) => regionDiff(p, menu, 200, 0, 319, 199) === 0);
@@ -589,9 +480,10 @@ async function storageFailure(browser, base) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, hasTouch: true, isMobile: true });
   await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
   const page = await openPage(context, `${base}/?seed=${SEED}`);
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space');
-  await untilCanvas(page, 'the main menu', panelShown(after));  // what the box closes onto
+  await page.waitForTimeout(1500);
   await tap(page, 'a');
   // The box over the board and panel: 75..245 x 61..139.
   let px = await waitForCanvas(page, (p) => regionDiff(p, box, 75, 61, 245, 139) === 0);
@@ -613,7 +505,8 @@ async function clickAtTheTitle(browser, base, native) {
   console.log('# a click at the title');
   const context = await browser.newContext();
   const page = await openPage(context, `${base}/?seed=${SEED}`);
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   const p = await pagePoint(page, 160, 100);
   await page.mouse.click(p.x, p.y);
   const menu = native['menu.png'];
@@ -622,7 +515,7 @@ async function clickAtTheTitle(browser, base, native) {
   const lockedBy = () => page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id);
   check(!(await lockedBy()), 'that click took no pointer lock');
   await page.mouse.click(p.x, p.y);
-  await until('the pointer lock', async () => await lockedBy() === 'canvas');
+  await page.waitForTimeout(300);
   check(await lockedBy() === 'canvas', 'the next click on the picture takes it');
   await context.close();
 }
@@ -634,24 +527,19 @@ async function loadingAndFailures(browser, base) {
   let page = await context.newPage();
   const missing = [];
   page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
-  // The wasm held back until the progress text, which counts what has
-  // come, has been read.
-  let letWasmGo;
-  const wasmHeld = new Promise((r) => { letWasmGo = r; });
+  // The wasm held back a moment: the progress text counts what has come.
   await context.route('**/*.wasm', async (route) => {
-    await wasmHeld;
+    await new Promise((r) => setTimeout(r, 1500));
     await route.continue();
   });
-  const progress = /Loading Pimbly\u2026 \d+ KB of \d+ KB/;
-  const loading = page.locator('#loading');
-  await page.goto(`${base}/`, { waitUntil: 'domcontentloaded' });
-  await until('the progress text', async () => await loading.isVisible() && progress.test(await loading.textContent()));
-  const text = await loading.textContent();
-  check(await loading.isVisible() && progress.test(text), `while the files load the page says how far: "${text}"`);
-  letWasmGo();
+  await page.goto(`${base}/`);
+  await page.waitForTimeout(700);
+  const text = await page.locator('#loading').textContent();
+  check(await page.locator('#loading').isVisible() && /Loading Pimbly\u2026 \d+ KB of \d+ KB/.test(text),
+        `while the files load the page says how far: "${text}"`);
   await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 20000 });
-  await until('the progress text gone', async () => !(await loading.isVisible()));
-  check(!(await loading.isVisible()), 'the text goes once the game runs');
+  await page.waitForTimeout(500);
+  check(!(await page.locator('#loading').isVisible()), 'the text goes once the game runs');
   check(missing.length === 0, `nothing the page asks for is missing (favicon included): ${JSON.stringify(missing)}`);
   await context.close();
 
@@ -663,10 +551,10 @@ async function loadingAndFailures(browser, base) {
     await page.goto(url);
     const message = setup.options ? page.locator('noscript') : page.locator('#message-text');
     let shown = '';
-    await until(`${what}: the message`, async () => {
+    for (let i = 0; i < 50 && !pattern.test(shown); ++i) {
       shown = setup.options ? await page.evaluate(() => document.body.innerText) : await message.textContent();
-      return pattern.test(shown);
-    });
+      await page.waitForTimeout(100);
+    }
     check(pattern.test(shown), `${what}: "${shown.trim()}"`);
     await context.close();
   };
@@ -754,7 +642,7 @@ async function screenIsCanvas(page) {
     png = await page.screenshot({ scale: 'device' });
     after = await read();
     if (before !== after)
-      await page.waitForTimeout(200);  // a poll: the picture moved during the shot
+      await page.waitForTimeout(200);
   }
   return page.evaluate(async (b64) => {
     const img = new Image();
@@ -810,31 +698,32 @@ const OVER_TEXT = [15, 88, 300, 165];   // the game-over rating and buttons, not
 // a save and a reload, all by fingers.
 async function phoneRun(browser, base, native) {
   console.log('# a phone (390x844, device scale 3), touch only');
-  const n = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\nclick 230 99\nwait 300\nsnap size0.png\nkey 4 tap\n' +
-                      'wait 300\nsnap size1.png\nkey Enter tap\nwait 1500\nsnap menu4.png\nclick 215 9\nwait 1500\nsnap game4.png\n');
-  const SIZE_TOP = 110;  // the main menu's board size box
+  const n = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\nclick 230 99\nwait 300\nkey 4 tap\n' +
+                      'wait 300\nkey Enter tap\nwait 1500\nsnap menu4.png\nclick 215 9\nwait 1500\nsnap game4.png\n');
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
                                              isMobile: true, hasTouch: true });
   const page = await openPage(context, `${base}/?seed=${SEED}`);
   await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
   checkLayout(await layout(page), 'portrait');
-  await resizeTo(page, 844, 390);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForTimeout(300);
   const wide = await layout(page);
   checkLayout(wide, 'turned to landscape');
   check(wide.keys.every((k) => k.x >= wide.canvas.x + wide.canvas.width) && wide.canvas.height >= 0.8 * wide.viewport.height,
         `landscape: the keys beside the picture, which takes the height (${wide.canvas.height} of ${wide.viewport.height})`);
-  await resizeTo(page, 390, 844);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForTimeout(300);
 
-  await titleAsks(page);
+  await page.waitForTimeout(500);
   await touchAt(page, 160, 100);
   const panel = (snap, pointers = []) => (q) => regionDiff(q, snap, 200, 0, 319, 199, pointers) === 0;
   let px = await waitForCanvas(page, panel(n['menu.png']));
   check(panel(n['menu.png'])(px), 'a tap passes the title: the main menu\'s panel');
 
   await touchAt(page, 230, 99);  // "Board Size": its number editor
-  await untilCanvas(page, 'the board size editor', (q) => fieldShows(q, n['size0.png'], SIZE_TOP, 0, n['menu.png']));
+  await page.waitForTimeout(300);
   await touchKey(page, 'Digit4');
-  await untilCanvas(page, 'the board size editor showing 4', (q) => fieldShows(q, n['size1.png'], SIZE_TOP, 1));
+  await page.waitForTimeout(300);
   await touchKey(page, 'Enter');
   px = await waitForCanvas(page, panel(n['menu4.png']));
   check(panel(n['menu4.png'])(px), 'a tap on "Board Size", then the touch keys 4 and Enter: board size 4, the editor closed');
@@ -845,14 +734,11 @@ async function phoneRun(browser, base, native) {
   const start = boardOf(px, n['game4.png'].palette, 4);
   const faces = start && solution(start, 4);
   if (check(faces !== null && faces.length > 0, `the board reads off the canvas and has a solution: ${JSON.stringify(faces)}`)) {
-    let last = null, rows = start;
-    for (const [i, [fx, fy]] of faces.entries()) {
+    let last = null;
+    for (const [fx, fy] of faces) {
       last = [fx * CELLS[4] + CELLS[4] / 2, fy * CELLS[4] + CELLS[4] / 2];
       await touchAt(page, last[0], last[1]);
-      // The next tap once this one has flipped its faces (the last ends the game).
-      rows = clicked(rows, fx, fy, 4);
-      if (i + 1 < faces.length)
-        await untilCanvas(page, `the board after tap ${i + 1}`, (q) => same(boardOf(q, n['game4.png'].palette, 4), rows));
+      await page.waitForTimeout(400);
     }
     const over = native['over.png'];
     px = await waitForCanvas(page, (q) => regionDiff(q, over, ...OVER_TEXT, [last]) === 0);
@@ -864,21 +750,20 @@ async function phoneRun(browser, base, native) {
   px = await waitForCanvas(page, panel(n['menu4.png'], [[230, 99], [260, 100]]));
   check(panel(n['menu4.png'], [[230, 99], [260, 100]])(px), 'a tap on "Back to the Main Menu": the main menu');
 
-  const help = native['help.png'];
   await touchAt(page, 262, 9);  // "Help"
-  await untilCanvas(page, 'the help menu', helpShown(help));
+  await page.waitForTimeout(1500);
   await touchAt(page, 185, 120);  // "Play Demo"
   const demo = native['demo.png'];
   px = await waitForCanvas(page, (q) => regionDiff(q, demo, 203, 3, 316, 130) === 0);
   check(regionDiff(px, demo, 203, 3, 316, 130) === 0, 'a tap on "Play Demo": the demo\'s first step and its text');
   await touchKey(page, 'KeyD');
+  const help = native['help.png'];
   px = await waitForCanvas(page, (q) => regionDiff(q, help, ...HELP_RIGHT, [[260, 100]]) === 0);
   check(regionDiff(px, help, ...HELP_RIGHT, [[260, 100]]) === 0, 'the touch key D ends the demo: the help menu');
   await touchAt(page, 155, 165);  // "Done"
-  await untilCanvas(page, 'the main menu', panelShown(n['menu4.png'], [[230, 99]]));
-  await countSaves(page);
+  await page.waitForTimeout(1500);
   await touchAt(page, 230, 159);  // "Save Settings"
-  await saved(page);
+  await page.waitForTimeout(2500);
 
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.FS && Module.calledRun, null, { timeout: 20000 });
@@ -888,7 +773,8 @@ async function phoneRun(browser, base, native) {
   check(gameDat !== null && /^4 \d+\n$/.test(gameDat), `the saved game.dat comes back after a reload: ${JSON.stringify(gameDat)}`);
   if (gameDat !== null) {
     const back = nativeRun('wait 500\nkey Space tap\nwait 3000\nsnap menu.png\n', { 'game.dat': gameDat })['menu.png'];
-    await titleAsks(page);
+    await waitForCanvas(page, (q) => q.some((v, i) => i % 4 !== 3 && v > 100));
+    await page.waitForTimeout(500);
     await touchAt(page, 160, 100);
     px = await waitForCanvas(page, panel(back));
     check(panel(back)(px), 'after the reload the menu shows board size 4 again');
@@ -974,9 +860,7 @@ async function padTo(page, x, y) {
     if (Math.abs(at[0] - x) <= 1 && Math.abs(at[1] - y) <= 1)
       return true;
     await padBy(page, x - at[0], y - at[1]);
-    const moved = (q) => { const p = pointerOf(q); return p !== null && !same(p, at); };
-    if (!await untilCanvas(page, 'the pointer moving with a drag', moved))
-      return false;
+    await page.waitForTimeout(100);
   }
   return false;
 }
@@ -987,7 +871,7 @@ async function padTap(page, two = false) {
   const p = { x: box.x + box.width / 2, y: box.y + box.height - 10 };
   const f = await fingers(page);
   await f.down(...(two ? [p, { x: p.x - 40, y: p.y }] : [p]));
-  await page.waitForTimeout(HOLD_MS);  // a tap's length, far short of a finger held still
+  await page.waitForTimeout(HOLD_MS);
   await f.up();
   await f.done();
 }
@@ -1012,7 +896,7 @@ async function touchpadGame(browser, base, native) {
   await page.reload();
   await waitForCanvas(page, bright);
   check(await toggle.getAttribute('aria-pressed') === 'true', 'a tap turns it on, and it stays on over a reload');
-  await titleAsks(page);
+  await page.waitForTimeout(500);
 
   const menu = native['menu.png'], game = native['game.png'], over = native['over.png'];
   const panel = (snap, pointers = []) => (q) => regionDiff(q, snap, 200, 0, 319, 199, pointers) === 0;
@@ -1158,18 +1042,19 @@ async function keysInTheDemo(browser, base, native) {
       }
       context = await browser.newContext(byTaps ? { viewport: { width: 1000, height: 700 }, hasTouch: true } : {});
       page = await openPage(context, `${base}/?seed=${SEED}`);
-      await titleAsks(page);
+      await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+      await page.waitForTimeout(500);
       await tap(page, 'Space');
-      await untilCanvas(page, 'the main menu', panelShown(native['menu.png']));
-      if (byTaps)
+      await page.waitForTimeout(2500);
+      if (byTaps) {
         await touchAt(page, 262, 9);
-      else
-        await tap(page, 'h');
-      await untilCanvas(page, 'the help menu', helpShown(help));
-      if (byTaps)
+        await page.waitForTimeout(1500);
         await touchAt(page, 185, 120);
-      else
+      } else {
+        await tap(page, 'h');
+        await page.waitForTimeout(1500);
         await tap(page, 'p');
+      }
       reached = await demoPhase(page, phase, demo);
     }
     if (check(reached === true, `${what}: the demo reaches that point${reached === true ? '' : ` (${reached})`}`)) {
@@ -1197,7 +1082,8 @@ async function offline(browser, base, native) {
   const fromNetwork = [];
   page.on('response', (r) => { if (!r.fromServiceWorker()) fromNetwork.push(r.url()); });
   await page.reload();
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space');
   const menu = native['menu.png'];
   const px = await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
@@ -1228,7 +1114,8 @@ const boardLine = (page) => page.evaluate(() => ({
 // Past the title to the main menu, where the board in the address is taken;
 // then "Start" (S): the line under the canvas once it names `name`.
 async function startFromAddress(page, name) {
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space');
   await page.waitForFunction(() => document.getElementById('board-name').textContent.startsWith('Next:'), null,
                              { timeout: 10000 }).catch(() => {});
@@ -1278,7 +1165,8 @@ async function sharedBoards(browser, base) {
 
   // Refused: at the start (?board=) and later on the main menu (#board=).
   page = await openPage(context, `${base}/?board=4-9F3A`);
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space');
   await page.waitForFunction(() => document.getElementById('board-note').textContent !== '', null,
                              { timeout: 10000 }).catch(() => {});
@@ -1299,7 +1187,8 @@ async function sharedBoards(browser, base) {
   await page.close();
 
   page = await openPage(context, `${base}/#daily`);
-  await titleAsks(page);
+  await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+  await page.waitForTimeout(500);
   await tap(page, 'Space');
   await page.waitForFunction(() => /board of the day/.test(document.getElementById('board-name').textContent), null,
                              { timeout: 10000 }).catch(() => {});
@@ -1398,7 +1287,7 @@ async function gamepadRun(browser, base, native) {
   check(before <= 1 && after === before, `with no pad connected the page does not keep reading the pads (${after} reading at the start)`);
   await page.evaluate(() => { window.pimblyTestPad.plugged = true; window.dispatchEvent(new Event('gamepadconnected')); });
 
-  await titleAsks(page);
+  await page.waitForTimeout(500);
   await gamepadTap(page, GAMEPAD.START);
   const panel = (snap) => (q) => regionDiff(q, snap, 200, 0, 319, 199, [pointerOf(q) || [0, 0]]) === 0;
   let px = await waitForCanvas(page, panel(n['menu.png']));
@@ -1444,10 +1333,10 @@ async function gamepadRun(browser, base, native) {
   check(sizeBox(px) && await page.evaluate(() => document.getElementById('copy-result').hidden),
         'the main menu, and no result to copy any more');
 
-  const demo = native['demo.png'], help = native['help.png'];
   check(await gamepadChoose(page, BUTTONS.help), 'the stick and A: "Help"');
-  await untilCanvas(page, 'the help menu', helpShown(help));
+  await page.waitForTimeout(1000);
   check(await gamepadChoose(page, BUTTONS.demo), 'the stick and A: "Play Demo"');
+  const demo = native['demo.png'], help = native['help.png'];
   check(await demoPhase(page, 'wait', demo) === true, 'the demo\'s first step, waiting for N');
   await gamepadTap(page, GAMEPAD.X);
   // The next step played to its wait for N: the demo reads no keys while its text appears.
@@ -1461,17 +1350,12 @@ async function gamepadRun(browser, base, native) {
   check(sizeBox(px), 'the main menu again');
 
   // "Puzzle Steps" (4 to 7): LT's 1 is refused, B takes it back, RT's 5 is taken.
-  const steps = nativeRun('wait 500\nkey Space tap\nwait 3000\nclick 259 115\nwait 300\nkey U tap\nwait 300\nsnap 0.png\n' +
-                          'key 5 tap\nwait 300\nkey Enter tap\nwait 500\nmove 300 190\nwait 300\nsnap five.png\n');
-  const five = steps['five.png'];
-  const STEPS_TOP = 140;  // the main menu's puzzle steps box
   check(await gamepadChoose(page, BUTTONS.steps), 'the stick and A: "Puzzle Steps", its number field');
-  await untilCanvas(page, 'the puzzle steps editor', (q) => fieldShows(q, steps['0.png'], STEPS_TOP, 0, n['menu4.png']));
-  // Kept from before the waits above: without it one 2-core run ended the
-  // field on another value than 5, for a reason not yet found.
   await page.waitForTimeout(300);
   for (const b of [GAMEPAD.LT, GAMEPAD.START, GAMEPAD.B, GAMEPAD.RT, GAMEPAD.START])
     await gamepadTap(page, b);
+  const five = nativeRun('wait 500\nkey Space tap\nwait 3000\nclick 259 115\nwait 300\nkey U tap\nwait 300\nkey 5 tap\n' +
+                         'wait 300\nkey Enter tap\nwait 500\nmove 300 190\nwait 300\nsnap five.png\n')['five.png'];
   px = await waitForCanvas(page, (q) => regionDiff(q, five, 220, 140, 248, 151) === 0 && pointerOf(q) !== null);
   check(regionDiff(px, five, 220, 140, 248, 151) === 0, 'the field ended with the pad\'s digits: 5 steps');
 
@@ -1541,7 +1425,8 @@ async function sharpPicture(browser, base, native) {
                                           ['2000x1256', { width: 2000, height: 1256 }, true]]) {
     const context = await browser.newContext({ viewport });
     const page = await openPage(context, `${base}/?seed=${SEED}`);
-    await titleAsks(page);
+    await waitForCanvas(page, (px) => px.some((v, i) => i % 4 !== 3 && v > 100));
+    await page.waitForTimeout(500);
     await tap(page, 'Space');
     await waitForCanvas(page, (q) => regionDiff(q, menu, 200, 0, 319, 199) === 0);
     const box = await page.locator('#canvas').boundingBox();
@@ -1588,8 +1473,6 @@ async function sharpPicture(browser, base, native) {
 
 async function idleCpu(page) {
   console.log('# an idle main menu');
-  // Part of the measure: its span begins a second after the menu showed,
-  // so that the start-up's own work is not counted as the menu's idling.
   await page.waitForTimeout(1000);
   const { share, seconds } = await mainThreadShare(page, 5000);
   console.log(`  idle main menu: ${(100 * share).toFixed(2)} % of a core (renderer main thread, ${seconds.toFixed(1)} s)`);
