@@ -369,6 +369,12 @@ inline ::testing::AssertionResult HasText(const Snapshot &snap, int x, int y, co
     return HasTexts(snap, {{x, y, text}}, size, ink, hotkey);
 }
 
+// The snapshot shows the title's prompt drawn, in the title's white.
+inline ::testing::AssertionResult ShowsTitlePrompt(const Snapshot &snap)
+{
+    return HasTexts(snap, {TITLE_PROMPT}, 5, WHITE);
+}
+
 // ---- The board as the snapshot shows it ---------------------------------------
 
 constexpr int CellWidth(int size) { return 200 / size; }

@@ -358,8 +358,7 @@ TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
     ASSERT_TRUE(WindowTakesKeys(x, pid)) << "no window";  // and the X pointer in it: the window has the focus
     Do("focus");  // SDL passes a pad's news to the window it knows to have the focus
     Do("attach");
-    Await([](const Snapshot &s) { return HasText(s, TITLE_PROMPT.x, TITLE_PROMPT.y, TITLE_PROMPT.text, 5, WHITE); },
-          "the title");
+    Await([](const Snapshot &s) { return bool(ShowsTitlePrompt(s)); }, "the title");
     Tap(PAD_START);
     auto menu = [](const Snapshot &s) { return HasText(s, 208, 98, "Board Size", 5, BLACK, RED); };
     Snapshot s = Await(menu, "Start passes the title: the main menu");

@@ -265,9 +265,7 @@ TEST(WindowPointer, AfterAClickTakesTheMouseAWarpOntoAFaceAndAClickThereFlipIt)
     Running game({.dir = dir.path, .display = x.display});
     ASSERT_TRUE(WindowTakesKeys(x, game.pid)) << "no window";
     int taken = 0;
-    SnapUntil(x, dir, &taken, [](const Snapshot &s) {
-        return bool(HasText(s, TITLE_PROMPT.x, TITLE_PROMPT.y, TITLE_PROMPT.text, 5, WHITE));
-    });
+    SnapUntil(x, dir, &taken, [](const Snapshot &s) { return bool(ShowsTitlePrompt(s)); });
     x.Run("xdotool key space");  // past the title
     x.Run("xdotool key s");      // "Start"
     SnapUntil(x, dir, &taken, [](const Snapshot &s) { return bool(HasText(s, 205, 165, "Moves So Far")); });
