@@ -15,6 +15,8 @@ function show(   i, shown, in_failure, left, first) {
     else if (line ~ /^FAIL/) { in_failure = 1; left = FAIL_DETAIL + 1 }
     else if (line ~ /^\[ +(FAILED|OK|RUN) +\]/ || line ~ /^ok / || line == "") in_failure = 0
     if (in_failure && left-- > 0) { print "    " line; shown++ }
+    # The case it was in: one program may run many (the sanitizer build's).
+    else if (line ~ /^\[  FAILED  \] .* \([0-9]+ ms\)$/) { print "    " line; shown++ }
   }
   if (shown == LIMIT) print "    (more in the log)"
   if (shown == 0) {
