@@ -11,6 +11,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/shared/pacer.h"
 #include "platform/testhooks.h"
@@ -476,8 +477,8 @@ TEST(IdleGame, TheTitlesSlowTextKeepsItsPace)
 
 // The ms from a key on the title, asleep, to the menu on the screen; -1
 // when the title stayed. The title sleeps once its picture has been still
-// for a second; then it sleeps `ms` more.
-double AnswerAfterSleeping(int ms)
+// for a second; then it sleeps `ms` more (`stilled` counts it in then).
+double AnswerAfterSleeping(int ms, std::atomic<int> *stilled = nullptr)
 {
     WatchedGame game;
     if (!game.Start(true))
@@ -490,6 +491,8 @@ double AnswerAfterSleeping(int ms)
         if (now != seen)
             seen = now, still = Clock::now();
     }
+    if (stilled)
+        ++*stilled;
     Pause(ms);
     uint64_t title = game.screen.Digest(0, 0, 319, 199);
     auto sent = Clock::now();
@@ -513,25 +516,33 @@ TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
         GTEST_SKIP() << "a minute's wait: PIMBLY_LONG_WAITS=1 runs it (make test's normal step does)";
     const int minute = 60000, moment = 100;
     const int shorts = 3;  // short sleeps, their median the measure
-    double answered = AnswerAfterSleeping(minute);
-    ASSERT_NE(answered, -2) << "no window";
-    ASSERT_GE(answered, 0) << "the title stayed";
-    std::vector<double> quick;
-    for (int i = 0; i < shorts; ++i) {
-        quick.push_back(AnswerAfterSleeping(moment));
-        ASSERT_GE(quick.back(), 0) << "the title stayed after a short sleep";
-    }
     // Two busy cores may hold up any one answer (68 ms against 11 once);
-    // a game that sleeps too deep holds up every one: a slow answer is
-    // measured again, after another minute.
+    // a game that sleeps too deep holds up every one. So two games sleep
+    // the minute side by side, their keys a second apart, and the quicker
+    // answer counts; the short sleeps are measured once they sleep, each
+    // game alone awake.
+    const int apart = 1000;
+    double asleep[2] = {-2, -2};
+    std::atomic<int> stilled{0};
+    std::thread sleepers[2];
+    for (int i = 0; i < 2; ++i)
+        sleepers[i] = std::thread([&asleep, &stilled, i] { asleep[i] = AnswerAfterSleeping(minute + i * apart, &stilled); });
+    auto until = Clock::now() + std::chrono::seconds(40);
+    while (stilled < 2 && Clock::now() < until)
+        Pause(20);
+    std::vector<double> quick;
+    for (int i = 0; i < shorts; ++i)
+        quick.push_back(AnswerAfterSleeping(moment));
+    for (std::thread &t : sleepers)
+        t.join();
+    for (double q : quick)
+        ASSERT_GE(q, 0) << "the title stayed after a short sleep (-2: no window)";
+    for (double a : asleep)
+        ASSERT_GE(a, 0) << "after a minute asleep the title stayed (-2: no window)";
+    const double answered = std::min(asleep[0], asleep[1]);
     const double bound = Median(quick) + 1000.0 / 60;
-    if (answered >= bound) {
-        double again = AnswerAfterSleeping(minute);
-        std::printf("answered after %.1f ms asleep a minute; after another minute %.1f ms\n", answered, again);
-        if (again >= 0)
-            answered = std::min(answered, again);
-    }
-    EXPECT_LT(answered, bound)
-        << "ms from the key to the menu on the screen, after a minute asleep (twice); after a moment: " << List(quick);
-    std::printf("key answered after %.1f ms asleep a minute, %s ms asleep a moment\n", answered, List(quick).c_str());
+    EXPECT_LT(answered, bound) << "ms from the key to the menu on the screen, after a minute asleep: " << List({asleep[0], asleep[1]})
+                               << "; after a moment: " << List(quick);
+    std::printf("key answered after %.1f ms asleep a minute (the quicker of %s), %s ms asleep a moment\n", answered,
+                List({asleep[0], asleep[1]}).c_str(), List(quick).c_str());
 }
