@@ -312,9 +312,11 @@ struct WatchedGame {
         screen.originY = 32;
         return !wait || FindWindow();
     }
+    // Within 30 s: games starting side by side on two busy cores take their time.
     bool FindWindow()
     {
-        for (int i = 0; i < 200; ++i) {
+        auto until = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < until) {
             std::string where = x.Run("xdotool search --name '^Pimbly' getwindowgeometry --shell");
             size_t px = where.find("X="), py = where.find("Y=");
             if (px != std::string::npos && py != std::string::npos) {
