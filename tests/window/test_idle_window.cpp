@@ -11,7 +11,6 @@
 
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/shared/pacer.h"
 #include "platform/testhooks.h"
@@ -477,14 +476,9 @@ TEST(IdleGame, TheTitlesSlowTextKeepsItsPace)
     std::printf("the prompt's letters took %.0f ms\n", took);
 }
 
-// The ms from a key on the title, asleep, to the menu on the screen; -1
-// when the title stayed. The title sleeps once its picture has been still
-// for a second; then it sleeps `ms` more (`stilled` counts it in then).
-double AnswerAfterSleeping(int ms, std::atomic<int> *stilled = nullptr)
+// When the title, asleep, has been still for a second: it sleeps from then.
+Clock::time_point Stilled(const WatchedGame &game)
 {
-    WatchedGame game;
-    if (!game.Start(true))
-        return -2;
     uint64_t seen = game.screen.Digest(0, 0, 319, 199);
     auto still = Clock::now(), until = still + std::chrono::seconds(30);
     while (MsSince(still) < 1000 && Clock::now() < until) {
@@ -493,9 +487,13 @@ double AnswerAfterSleeping(int ms, std::atomic<int> *stilled = nullptr)
         if (now != seen)
             seen = now, still = Clock::now();
     }
-    if (stilled)
-        ++*stilled;
-    Pause(ms);
+    return Clock::now();
+}
+
+// The ms from a key on the title to the menu on the screen; -1 when the
+// title stayed.
+double Answer(WatchedGame &game)
+{
     uint64_t title = game.screen.Digest(0, 0, 319, 199);
     auto sent = Clock::now();
     game.Send("key space");
@@ -503,6 +501,17 @@ double AnswerAfterSleeping(int ms, std::atomic<int> *stilled = nullptr)
         if (game.screen.Digest(0, 0, 319, 199) != title)
             return MsSince(sent);
     return -1;
+}
+
+// The ms from a key on the title, asleep `ms` more, to the menu; -2: no window.
+double AnswerAfterSleeping(int ms)
+{
+    WatchedGame game;
+    if (!game.Start(true))
+        return -2;
+    Stilled(game);
+    Pause(ms);
+    return Answer(game);
 }
 
 // A minute on the title screen, asleep; then a key is answered within one
@@ -521,26 +530,30 @@ TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
     // Two busy cores may hold up any one answer (68 ms against 11 once);
     // a game that sleeps too deep holds up every one. So two games sleep
     // the minute side by side, their keys a second apart, and the quicker
-    // answer counts; the short sleeps are measured once they sleep, each
-    // game alone awake.
-    const int apart = 1000;
-    double asleep[2] = {-2, -2};
-    std::atomic<int> stilled{0};
-    std::thread sleepers[2];
-    for (int i = 0; i < 2; ++i)
-        sleepers[i] = std::thread([&asleep, &stilled, i] { asleep[i] = AnswerAfterSleeping(minute + i * apart, &stilled); });
-    auto until = Clock::now() + std::chrono::seconds(40);
-    while (stilled < 2 && Clock::now() < until)
-        Pause(20);
+    // answer counts; the short sleeps are measured meanwhile, each game
+    // alone awake. All from this one thread: a process forked while
+    // another thread writes its game's copy would hold that file open, and
+    // the copy could not be started.
+    const auto apart = std::chrono::seconds(1);
+    WatchedGame sleepers[2];
+    Clock::time_point keyAt[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(sleepers[i].Start(true)) << "no window";
+        keyAt[i] = Stilled(sleepers[i]) + std::chrono::milliseconds(minute);
+    }
+    keyAt[1] = std::max(keyAt[1], keyAt[0] + apart);
     std::vector<double> quick;
     for (int i = 0; i < shorts; ++i)
         quick.push_back(AnswerAfterSleeping(moment));
-    for (std::thread &t : sleepers)
-        t.join();
+    double asleep[2];
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_until(keyAt[i]);
+        asleep[i] = Answer(sleepers[i]);
+    }
     for (double q : quick)
         ASSERT_GE(q, 0) << "the title stayed after a short sleep (-2: no window)";
     for (double a : asleep)
-        ASSERT_GE(a, 0) << "after a minute asleep the title stayed (-2: no window)";
+        ASSERT_GE(a, 0) << "after a minute asleep the title stayed";
     const double answered = std::min(asleep[0], asleep[1]);
     const double bound = Median(quick) + 1000.0 / 60;
     EXPECT_LT(answered, bound) << "ms from the key to the menu on the screen, after a minute asleep: " << List({asleep[0], asleep[1]})
