@@ -121,7 +121,9 @@ struct Xvfb {
 };
 
 // A window manager (Debian's openbox) on a private server, up once it has
-// said so on the root window.
+// said so on the root window and finished starting: it names the work
+// area last. A window mapped before then may never be mapped, and SDL
+// waits for that without end.
 struct Openbox {
     pid_t pid = -1;
 
@@ -141,7 +143,8 @@ struct Openbox {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (pid > 0 && std::chrono::steady_clock::now() < until) {
             if (x.Run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos
-                && x.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+                && x.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos
+                && x.Run("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos)
                 return true;
             if (waitpid(pid, nullptr, WNOHANG) == pid) {
                 pid = -1;
