@@ -142,9 +142,10 @@ struct Openbox {
         }
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (pid > 0 && std::chrono::steady_clock::now() < until) {
-            if (x.Run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos
-                && x.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos
-                && x.Run("xprop -root _NET_WORKAREA").find(" = ") != std::string::npos)
+            std::string root = x.Run("xprop -root _NET_SUPPORTED _NET_SUPPORTING_WM_CHECK _NET_WORKAREA");
+            if (root.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos
+                && root.find("window id") != std::string::npos
+                && root.find("_NET_WORKAREA(CARDINAL) = ") != std::string::npos)
                 return true;
             if (waitpid(pid, nullptr, WNOHANG) == pid) {
                 pid = -1;

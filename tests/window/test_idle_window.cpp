@@ -556,8 +556,8 @@ TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
         ASSERT_GE(a, 0) << "after a minute asleep the title stayed";
     const double answered = std::min(asleep[0], asleep[1]);
     const double bound = Median(quick) + 1000.0 / 60;
-    EXPECT_LT(answered, bound) << "ms from the key to the menu on the screen, after a minute asleep: " << List({asleep[0], asleep[1]})
-                               << "; after a moment: " << List(quick);
+    EXPECT_LT(answered, bound) << "ms from the key to the menu on the screen, after a minute asleep: "
+                               << List({asleep[0], asleep[1]}) << "; after a moment: " << List(quick);
     std::printf("key answered after %.1f ms asleep a minute (the quicker of %s), %s ms asleep a moment\n", answered,
                 List({asleep[0], asleep[1]}).c_str(), List(quick).c_str());
 }
