@@ -7,6 +7,7 @@
 // shows, read from its own F12 snapshots (the window's key, which the game
 // never sees). Skipped where Xvfb or xdotool is missing.
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -197,17 +198,18 @@ Box ButtonBox(int left, int top, const char *label)
     return {left, top, right, bottom};
 }
 
-// With --record or without (the window's clock then is real time).
-class PadSession : public ::testing::TestWithParam<bool> {
-protected:
+// One game with its pad: with --record or without (the window's clock
+// then is real time), in its own Xvfb and scratch directory.
+struct PadGame {
     Xvfb x;
     ScratchDir dir;
+    bool record = false;
     pid_t pid = -1;
     int to = -1, from = -1;
 
-    void SetUp() override
+    void Start(bool recorded)
     {
-        NEED_X_TOOLS();
+        record = recorded;
         ASSERT_TRUE(x.Start());
         WriteFile(dir / "game.dat", "3 4\n");
         int down[2], up[2];
@@ -218,14 +220,14 @@ protected:
         if (pid == 0) {
             close(down[1]);
             close(up[0]);
-            GameWithPad(x, dir.path, GetParam(), down[0], up[1]);
+            GameWithPad(x, dir.path, record, down[0], up[1]);
         }
         close(down[0]);
         close(up[1]);
         to = down[1];
         from = up[0];
     }
-    void TearDown() override
+    ~PadGame()
     {
         if (to >= 0)
             close(to);
@@ -353,9 +355,17 @@ protected:
     }
 };
 
-TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
+// Every screen played by the pad alone, to "Exit"; recorded, replayed.
+void PlayEveryScreen(PadGame &g)
 {
-    ASSERT_TRUE(WindowTakesKeys(x, pid)) << "no window";  // and the X pointer in it: the window has the focus
+    auto Do = [&g](const std::string &command) { g.Do(command); };
+    auto Tap = [&g](int button) { g.Tap(button); };
+    auto Pull = [&g](int axis) { g.Pull(axis); };
+    auto Choose = [&g](int left, int top, const char *label) { g.Choose(left, top, label); };
+    auto Await = [&g](auto shows, const std::string &what) { return g.Await(shows, what); };
+    const fs::path &dir = g.dir.path;
+    Xvfb &x = g.x;
+    ASSERT_TRUE(WindowTakesKeys(x, g.pid)) << "no window";  // and the X pointer in it: the window has the focus
     Do("focus");  // SDL passes a pad's news to the window it knows to have the focus
     Do("attach");
     Await([](const Snapshot &s) { return bool(ShowsTitlePrompt(s)); }, "the title");
@@ -448,8 +458,8 @@ TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
           "the number field ended with the pad's digits: 5 steps");
 
     Choose(205, 170, "Exit");
-    ASSERT_EQ(ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
-    if (!GetParam())
+    ASSERT_EQ(g.ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
+    if (!g.record)
         return;
 
     ScratchDir replay;
@@ -465,7 +475,47 @@ TEST_P(PadSession, EveryScreenIsPlayedAndLeftWithThePadAlone)
         << "the replay's last snapshot differs from the window's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, PadSession, ::testing::Values(false, true),
-                         [](const auto &p) { return p.param ? "Recorded" : "Played"; });
+void Session(bool record)
+{
+    SCOPED_TRACE(record ? "the recorded session" : "the session on the real clock");
+    PadGame g;
+    g.Start(record);
+    if (!::testing::Test::HasFatalFailure())
+        PlayEveryScreen(g);
+}
+
+// The two sessions side by side, each in a process of its own: the test's
+// text and button checks draw through the game's globals, which threads
+// would share. The one on the real clock runs in the child; its failures
+// are printed there, and its exit status says whether there were any.
+TEST(PadSessions, PlayEveryScreenAndLeaveWithThePadAlone)
+{
+    NEED_X_TOOLS();
+    std::fflush(nullptr);
+    pid_t played = fork();
+    ASSERT_GE(played, 0);
+    if (played == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        Session(false);
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    Session(true);
+    // Each of its steps has a deadline of its own: this one is for a hang.
+    constexpr int SESSION_S = 300;
+    auto until = Clock::now() + std::chrono::seconds(SESSION_S);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(played, &status, WNOHANG)) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(played, SIGKILL);
+        waitpid(played, &status, 0);
+        ADD_FAILURE() << "the session on the real clock did not end in " << SESSION_S << " s";
+        return;
+    }
+    const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(passed) << "the session on the real clock failed (its failures are above), status " << status;
+}
 
 }  // namespace
