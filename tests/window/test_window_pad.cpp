@@ -296,7 +296,9 @@ struct PadGame {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             s = Snap();
         }
-        EXPECT_TRUE(shows(s)) << "never showed: " << what;
+        int px = -1, py = -1;
+        PointerAt(s, &px, &py);
+        EXPECT_TRUE(shows(s)) << "never showed: " << what << " (the pointer at " << px << "," << py << ")";
         return s;
     }
 
@@ -420,7 +422,12 @@ void PlayEveryScreen(PadGame &g)
 
     Choose(255, 5, "Help");
     Await([](const Snapshot &q) { return HasText(q, 88, 25, "Pimbly Help", 8); }, "\"Help\": the help menu");
-    Choose(160, 115, "Play Demo");
+    // Into the button's left half: the demo's prompt starts just right of
+    // it, and a pointer left at the button's right end would cover it.
+    Box demo = ButtonBox(160, 115, "Play Demo");
+    demo.x1 = (demo.x0 + demo.x1) / 2;
+    g.PointInto(demo);
+    Tap(PAD_A);
     Await([](const Snapshot &q) { return HasText(q, 235, 17, "Game Demo"); }, "\"Play Demo\": the demo");
     // Keys count in the demo's waits, not while its text appears.
     Await([](const Snapshot &q) { return HasText(q, 210, 120, "Press 'N' to continue", 5, RED); },
