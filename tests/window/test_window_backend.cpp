@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/shared/input.h"
+#include "platform/shared/system.h"
 #include "platform/window/window.h"
 #include "platform/testhooks.h"
 #include "platform/platform.h"
@@ -537,6 +538,38 @@ TEST(SdlDummyDeathTest, ClosingTheWindowEndsInOrder)
         std::exit(4);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "^cleanup $");
+}
+
+// A quit asked for while presses wait in the queue ends the game at once:
+// the F12s behind it write no pictures first.
+TEST(SdlDummyDeathTest, AQuitGoesBeforeTheF12sStillQueued)
+{
+    auto run = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("pimbly-quit-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        if (chdir(dir.c_str()) != 0)
+            std::exit(5);
+        I_Init(PlatformOptions{});
+        if (!I_SetVideoMode(0x13))
+            std::exit(3);
+        I_SetShutdownHandler([] {
+            int pictures = 0;
+            for (const auto &f : std::filesystem::directory_iterator("."))
+                pictures += f.path().extension() == ".png";
+            std::fprintf(stderr, "pictures %d ", pictures);
+            I_SetVideoMode(3);
+        });
+        for (int i = 0; i < 20; ++i) {
+            PushKey(SDL_SCANCODE_F12, true);
+            PushKey(SDL_SCANCODE_F12, false);
+        }
+        Platform_RequestQuit();  // as the quit signal's handler does
+        I_Pump();
+        std::exit(4);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "^pictures 0 $");
 }
 
 TEST(SdlNoDisplayDeathTest, NoDisplayServerIsNoDisplay)

@@ -1162,8 +1162,10 @@ bool PumpOnce()
             if (padsStarted)
                 SDL_GameControllerUpdate();
         }
+        // Once a quit is asked for, what is still queued is left: a backlog
+        // of F12s must not hold a quit signal up for a picture each.
         SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        while (!Platform_QuitRequested() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             HandleEvent(e);
             happened = true;
         }
