@@ -406,6 +406,8 @@ TEST(IdleGame, TheMainMenusBoardChanges330MsApart)
     constexpr double ONE_PRESENT_MS = 100;
     WatchedGame game;
     ASSERT_TRUE(game.Start(false));
+    // A settling time, not a wait for an event: the first frames of a
+    // start may come late, and the pace is timed on a menu under way.
     Pause(1000);
     std::vector<double> at = Changes(game.screen, 0, 0, 199, 199, 4000, ONE_PRESENT_MS);
     std::vector<double> gaps = Gaps(at);
@@ -430,14 +432,16 @@ TEST(IdleGame, AHintGlidesAStepATick)
     NEED_X_TOOLS();
     WatchedGame game;
     ASSERT_TRUE(game.Start(false));
-    Pause(800);
+    // With no intro the first screen with the credits is the main menu.
+    ASSERT_TRUE(WaitUntil([&] { return game.screen.ShowsText({245, 189, "(c) 2026"}); })) << "no main menu";
     game.Send("key s");
-    Pause(1200);
+    ASSERT_TRUE(WaitUntil([&] { return game.screen.ShowsText({205, 165, "Moves So Far"}); })) << "no game screen";
     // The pointer follows the desktop's to (100, 199), below the faces:
     // every step of the glide to a face's middle moves it on the board.
+    const uint64_t board = game.screen.Digest(0, 0, 199, 199);
     game.Send("mousemove " + std::to_string(game.screen.originX + 402) + " " +
               std::to_string(game.screen.originY + 956));
-    Pause(300);
+    ASSERT_TRUE(WaitUntil([&] { return game.screen.Digest(0, 0, 199, 199) != board; })) << "the pointer never came";
     game.Send("key i");
     // The glide's ten steps, the pressed face and its flip 300 ms on.
     std::vector<double> moves = Changes(game.screen, 0, 0, 199, 199, 1500);
