@@ -1350,14 +1350,22 @@ async function gamepadRun(browser, base, native) {
   check(sizeBox(px), 'the main menu again');
 
   // "Puzzle Steps" (4 to 7): LT's 1 is refused, B takes it back, RT's 5 is taken.
-  check(await gamepadChoose(page, BUTTONS.steps), 'the stick and A: "Puzzle Steps", its number field');
-  await page.waitForTimeout(300);
+  check(await gamepadChoose(page, BUTTONS.steps), 'the stick and A: "Puzzle Steps"');
+  // The field hides the pointer while it is open.
+  px = await waitForCanvas(page, (q) => pointerOf(q) === null);
+  check(pointerOf(px) === null, 'its number field opens');
   for (const b of [GAMEPAD.LT, GAMEPAD.START, GAMEPAD.B, GAMEPAD.RT, GAMEPAD.START])
     await gamepadTap(page, b);
   const five = nativeRun('wait 500\nkey Space tap\nwait 3000\nclick 259 115\nwait 300\nkey U tap\nwait 300\nkey 5 tap\n' +
                          'wait 300\nkey Enter tap\nwait 500\nmove 300 190\nwait 300\nsnap five.png\n')['five.png'];
-  px = await waitForCanvas(page, (q) => regionDiff(q, five, 220, 140, 248, 151) === 0 && pointerOf(q) !== null);
-  check(regionDiff(px, five, 220, 140, 248, 151) === 0, 'the field ended with the pad\'s digits: 5 steps');
+  // The pointer comes back where it chose "Puzzle Steps", anywhere on the
+  // button: low on it, its last rows (up to y 141) cover the field's top
+  // edge. That edge counts where the pointer is not; the rows of the
+  // digit, which it cannot reach from there, count whole.
+  const fiveShown = (q) => regionDiff(q, five, 220, 142, 248, 151) === 0 &&
+                           regionDiff(q, five, 220, 140, 248, 141, [pointerOf(q) || [0, 0]]) === 0;
+  px = await waitForCanvas(page, (q) => fiveShown(q) && pointerOf(q) !== null);
+  check(fiveShown(px), 'the field ended with the pad\'s digits: 5 steps');
 
   await page.evaluate(() => { window.pimblyTestPad.plugged = false; window.dispatchEvent(new Event('gamepaddisconnected')); });
   await frames(page, 3);
