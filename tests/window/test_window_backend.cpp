@@ -546,8 +546,8 @@ TEST(SdlDummyDeathTest, AQuitGoesBeforeTheF12sStillQueued)
 {
     auto run = [] {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("pimbly-quit-" + std::to_string(getpid()));
+        static std::filesystem::path dir;  // the shutdown handler takes it away
+        dir = std::filesystem::temp_directory_path() / ("pimbly-quit-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         if (chdir(dir.c_str()) != 0)
             std::exit(5);
@@ -560,6 +560,8 @@ TEST(SdlDummyDeathTest, AQuitGoesBeforeTheF12sStillQueued)
                 pictures += f.path().extension() == ".png";
             std::fprintf(stderr, "pictures %d ", pictures);
             I_SetVideoMode(3);
+            std::error_code gone;
+            std::filesystem::remove_all(dir, gone);
         });
         for (int i = 0; i < 20; ++i) {
             PushKey(SDL_SCANCODE_F12, true);
