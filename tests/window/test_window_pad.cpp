@@ -355,19 +355,14 @@ struct PadGame {
         }
         return -1;
     }
+
+    void PlayEveryScreen();
 };
 
 // Every screen played by the pad alone, to "Exit"; recorded, replayed.
-void PlayEveryScreen(PadGame &g)
+void PadGame::PlayEveryScreen()
 {
-    auto Do = [&g](const std::string &command) { g.Do(command); };
-    auto Tap = [&g](int button) { g.Tap(button); };
-    auto Pull = [&g](int axis) { g.Pull(axis); };
-    auto Choose = [&g](int left, int top, const char *label) { g.Choose(left, top, label); };
-    auto Await = [&g](auto shows, const std::string &what) { return g.Await(shows, what); };
-    const fs::path &dir = g.dir.path;
-    Xvfb &x = g.x;
-    ASSERT_TRUE(WindowTakesKeys(x, g.pid)) << "no window";  // and the X pointer in it: the window has the focus
+    ASSERT_TRUE(WindowTakesKeys(x, pid)) << "no window";  // and the X pointer in it: the window has the focus
     Do("focus");  // SDL passes a pad's news to the window it knows to have the focus
     Do("attach");
     Await([](const Snapshot &s) { return bool(ShowsTitlePrompt(s)); }, "the title");
@@ -426,7 +421,7 @@ void PlayEveryScreen(PadGame &g)
     // it, and a pointer left at the button's right end would cover it.
     Box demo = ButtonBox(160, 115, "Play Demo");
     demo.x1 = (demo.x0 + demo.x1) / 2;
-    g.PointInto(demo);
+    PointInto(demo);
     Tap(PAD_A);
     Await([](const Snapshot &q) { return HasText(q, 235, 17, "Game Demo"); }, "\"Play Demo\": the demo");
     // Keys count in the demo's waits, not while its text appears.
@@ -465,8 +460,8 @@ void PlayEveryScreen(PadGame &g)
           "the number field ended with the pad's digits: 5 steps");
 
     Choose(205, 170, "Exit");
-    ASSERT_EQ(g.ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
-    if (!g.record)
+    ASSERT_EQ(ExitStatus(), 0) << ReadFile(dir / "stderr.txt");
+    if (!record)
         return;
 
     ScratchDir replay;
@@ -488,7 +483,7 @@ void Session(bool record)
     PadGame g;
     g.Start(record);
     if (!::testing::Test::HasFatalFailure())
-        PlayEveryScreen(g);
+        g.PlayEveryScreen();
 }
 
 // The two sessions side by side, each in a process of its own: the test's
