@@ -321,7 +321,9 @@ struct WatchedGame {
             if (px != std::string::npos && py != std::string::npos) {
                 screen.originX = std::atoi(where.c_str() + px + 2);
                 screen.originY = std::atoi(where.c_str() + py + 2);
-                keys = popen(("DISPLAY=" + x.display + " xdotool - >/dev/null 2>&1").c_str(), "w");
+                // Not inherited ("e"): a game started after it would hold
+                // its pipe open, and xdotool would never see its end.
+                keys = popen(("DISPLAY=" + x.display + " xdotool - >/dev/null 2>&1").c_str(), "we");
                 Send("mousemove 1000 500");  // over the panel; the keyboard follows the pointer
                 return keys != nullptr;
             }
@@ -334,15 +336,18 @@ struct WatchedGame {
         std::fprintf(keys, "%s\n", command.c_str());
         std::fflush(keys);
     }
-    ~WatchedGame()
+    void Stop()
     {
         if (keys)
             pclose(keys);
+        keys = nullptr;
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
+    ~WatchedGame() { Stop(); }
 };
 
 // When the picture of page 0's x0..x1, y0..y1 changed, in ms from the call,
@@ -534,8 +539,7 @@ TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
     // Two busy cores may hold up any one answer (68 ms against 11 once);
     // a game that sleeps too deep holds up every one. So two games sleep
     // the minute side by side, their keys a second apart, and the quicker
-    // answer counts; the short sleeps are measured meanwhile, each game
-    // alone awake. All from this one thread: a process forked while
+    // answer counts. All from this one thread: a process forked while
     // another thread writes its game's copy would hold that file open, and
     // the copy could not be started.
     const auto apart = std::chrono::seconds(1);
@@ -546,14 +550,22 @@ TEST(IdleGame, AKeyAfterAMinuteAsleepIsAnsweredWithinAFrame)
         keyAt[i] = Stilled(sleepers[i]) + std::chrono::milliseconds(minute);
     }
     keyAt[1] = std::max(keyAt[1], keyAt[0] + apart);
-    std::vector<double> quick;
-    for (int i = 0; i < shorts; ++i)
-        quick.push_back(AnswerAfterSleeping(moment));
+    // The short sleeps come around the minute's keys, one before and the
+    // rest after, so that they meet the machine as busy as the keys do (a
+    // build beside them comes and goes). An answered sleeper goes, its
+    // menu's board not to busy the ones after.
+    constexpr auto BEFORE = std::chrono::seconds(4);  // about one short sleep's time
+    std::this_thread::sleep_until(keyAt[0] - BEFORE);
+    std::vector<double> quick{AnswerAfterSleeping(moment)};
     double asleep[2];
     for (int i = 0; i < 2; ++i) {
         std::this_thread::sleep_until(keyAt[i]);
         asleep[i] = Answer(sleepers[i]);
     }
+    for (WatchedGame &sleeper : sleepers)
+        sleeper.Stop();
+    while (quick.size() < size_t(shorts))
+        quick.push_back(AnswerAfterSleeping(moment));
     for (double q : quick)
         ASSERT_GE(q, 0) << "the title stayed after a short sleep (-2: no window)";
     for (double a : asleep)
